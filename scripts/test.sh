@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# The test command: installs what is missing, builds with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs the whole suite under CTest. The suite starts the servers it
+# needs (PostgreSQL on loopback) and stops them at its end.
+#
+#   scripts/test.sh [--plain] [ctest arguments...]
+#     --plain   build without sanitizers (build/plain instead of build/asan)
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+variant=asan
+if [ "${1:-}" = --plain ]; then
+    variant=plain
+    shift
+fi
+build="$root/build/$variant"
+
+"$root/scripts/install-deps.sh"
+
+sanitize=ON
+[ "$variant" = plain ] && sanitize=OFF
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRIN_SANITIZE=$sanitize \
+    -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" >/dev/null
+cmake --build "$build" -j "$(nproc)"
+
+# Should ctest itself be killed, its cleanup fixtures do not run: stop the servers here as well.
+trap 'bash "$root/scripts/pg-test-server.sh" stop "$build/test-servers" >/dev/null 2>&1 || true' EXIT
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+cd "$build"
+ctest --output-on-failure -j "$(nproc)" "$@"

@@ -1,0 +1,124 @@
+#include "app/App.h"
+
+#include "app/ErrorReport.h"
+#include "app/Errors.h"
+#include "app/UserFolders.h"
+#include "platform/CommandLine.h"
+#include "platform/Regional.h"
+#include "platform/SystemInfo.h"
+
+#include <stdexcept>
+
+namespace kestrin {
+
+namespace {
+
+std::unique_ptr<TApp>& Singleton() {
+    static std::unique_ptr<TApp> app;
+    return app;
+}
+
+// Set while a constructor runs, so a second object is refused before the first is published.
+TApp*& Constructing() {
+    static TApp* app = nullptr;
+    return app;
+}
+
+} // namespace
+
+std::string ExeNameFromPath(std::string_view path) {
+    std::string name(path);
+    if (const auto slash = name.find_last_of('/'); slash != std::string::npos) {
+        name.erase(0, slash + 1);
+    }
+    if (const auto ext = name.find(".exe"); ext != std::string::npos) {
+        name.erase(ext, 4);
+    }
+    return name;
+}
+
+TApp::TApp() {
+    if (Singleton() || Constructing()) {
+        throw EAbort();
+    }
+    Constructing() = this;
+    ExeName = ExeNameFromPath(ProgramFilePath());
+}
+
+TApp::~TApp() {
+    if (Constructing() == this) {
+        Constructing() = nullptr;
+    }
+}
+
+TApp& TApp::Instance() {
+    if (!Singleton()) {
+        throw std::runtime_error("TApp not create.");
+    }
+    return *Singleton();
+}
+
+TApp* TApp::RawInstance() { return Singleton().get(); }
+
+void TApp::SetInstance(std::unique_ptr<TApp> app) {
+    Constructing() = nullptr;
+    Singleton() = std::move(app);
+}
+
+void TApp::FreeInstance() { Singleton().reset(); }
+
+bool TApp::IsGUIMode() { return Singleton() && Singleton()->GUIMode; }
+
+bool TApp::IsCmdLineMode() const { return ParamCount() > 0; }
+
+bool TApp::RunCmdLine() { return false; }
+
+void TApp::Run() {
+    Global().Debug("Start " + ExeName);
+    if (IsCmdLineMode()) {
+        try {
+            RunCmdLine();
+        } catch (const std::exception& e) {
+            Global().Debug(e.what());
+        }
+        return;
+    }
+    CheckUpdate();
+    GUIMode = true;
+    FErrorLog = std::make_unique<TFileLogAppender>(GetUserDataFolder(ExeName) + "exception.log");
+    FErrorLog->Level = TLogLevel::Error;
+    FErrorMemoryLog = std::make_unique<TMemoryLogAppender>(1024);
+    FErrorMemoryLog->Level = TLogLevel::Error;
+    {
+        const TScopedAppender errorLog(Global(), *FErrorLog);
+        const TScopedAppender errorMemory(Global(), *FErrorMemoryLog);
+        RunGUI();
+    }
+    FErrorMemoryLog.reset();
+    FErrorLog.reset();
+}
+
+void TApp::GetSystemInfo(std::string& text) {
+    const auto regional = TRegionalSettings::FromEnvironment();
+    text = OperatingSystemDescription() + "\r\n" + "System Language: " + regional.LanguageName + "\r\n" +
+           "System Decimal Separator: " + regional.DecimalSeparator;
+}
+
+void TApp::AppException(const std::string& message) {
+    Global().Error(message);
+    if (GUIMode) {
+        ShowErrorReport(message);
+    }
+    if (FErrorMemoryLog) {
+        FErrorMemoryLog->Clear();
+    }
+}
+
+void TApp::ReportConvertErrors() {
+    if (FErrorMemoryLog && !FErrorMemoryLog->GetText().empty()) {
+        ShowErrorReport("Convert Has Exception.");
+        FErrorMemoryLog->Clear();
+    }
+}
+
+} // namespace kestrin

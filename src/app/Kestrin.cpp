@@ -1,0 +1,42 @@
+#include "app/Kestrin.h"
+
+#include "app/DebugHelper.h"
+#include "app/Errors.h"
+#include "app/Settings.h"
+#include "platform/CommandLine.h"
+
+#include <cstdio>
+
+namespace kestrin {
+
+TKestrin& TKestrin::Instance() {
+    if (auto* app = dynamic_cast<TKestrin*>(RawInstance())) {
+        return *app;
+    }
+    auto app = std::make_unique<TKestrin>(TKey());
+    app->Initialize();
+    TKestrin& result = *app;
+    SetInstance(std::move(app));
+    return result;
+}
+
+int RunProgram(int argc, const char* const* argv) {
+    SetCommandLine(argc, argv);
+    TDebugHelper::Initialize();
+    try {
+        LoadApplicationSettings();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        TDebugHelper::Finalize();
+        return 1;
+    }
+    try {
+        TKestrin::Instance().Run();
+    } catch (const EAbort&) {
+        // Construction was abandoned; the reason has been shown.
+    }
+    TDebugHelper::Finalize();
+    return 0;
+}
+
+} // namespace kestrin

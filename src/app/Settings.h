@@ -1,0 +1,43 @@
+#pragma once
+// Application-wide settings, each loaded once at program start before the application object.
+
+#include <string>
+
+namespace kestrin {
+
+/// Column type for text columns of tables the program creates, in place of the type map's own.
+class TDBImportSettings {
+public:
+    static inline std::string DefaultFieldType;
+    /// Reads config.ini when it exists; creates no file.
+    static void Load();
+    /// Writes DefaultFieldType into config.ini, creating the file when missing.
+    static void Save();
+};
+
+/// Rows fetched per round trip by a database record source.
+class TDBReadSettings {
+public:
+    static inline long long ReadBuffer = 50;
+    static void Load();
+};
+
+/// Whether the start dialog is shown (stored inverted as "NotShowLaunch").
+class TAppSettings {
+public:
+    static inline bool ShowLaunch = true;
+    static void Load();
+    static void Save();
+};
+
+/// Path of config.ini in the user data folder (the folder is created when missing).
+std::string ConfigIniPath();
+
+/// Loads the three holders in their start-up order.
+void LoadApplicationSettings();
+
+/// Text read as a boolean: an integer (non-zero true) or "True"/"False" in any letter case;
+/// anything else, the empty text included, gives `defaultValue`.
+bool TextToBool(const std::string& text, bool defaultValue);
+
+} // namespace kestrin

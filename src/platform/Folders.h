@@ -1,0 +1,39 @@
+#pragma once
+// Per-user folders and small file helpers standing in for the desktop platform's special folders.
+
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace kestrin {
+
+/// $XDG_DATA_HOME, else $HOME/.local/share; empty when neither is known. No trailing slash.
+std::string UserDataHome();
+
+/// $XDG_CONFIG_HOME, else $HOME/.config; empty when neither is known. No trailing slash.
+std::string UserConfigHome();
+
+/// The XDG documents folder (XDG_DOCUMENTS_DIR of user-dirs.dirs, else $HOME/Documents),
+/// without a trailing slash; empty when the home folder is unknown.
+std::string XdgDocumentsFolder();
+
+/// `parent` + "/" + the name of an existing entry of `parent` that matches `name` without regard
+/// to letter case, else `parent` + "/" + `name`. Folder names of the program are matched the way
+/// the desktop platform it came from matches them, so "kestrin" and "Kestrin" name one folder.
+std::string ChildPathIgnoringCase(const std::string& parent, std::string_view name);
+
+/// Creates the folder and its parents; true when it exists afterwards.
+bool ForceDirectories(const std::string& path);
+
+/// Whole file as bytes; throws std::runtime_error naming the file when it cannot be read.
+std::string ReadWholeFile(const std::string& path);
+
+/// Replaces the file's content through a temporary file and a rename, so a reader never sees a
+/// half-written file. A new file gets `newFileMode`; an existing one keeps its mode.
+/// Throws std::runtime_error naming the file on failure.
+void WriteFileAtomically(const std::string& path, std::string_view content, mode_t newFileMode = 0644);
+
+/// True when a regular file (or a link to one) exists at `path`.
+bool FileExists(const std::string& path);
+
+} // namespace kestrin

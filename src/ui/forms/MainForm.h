@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QMainWindow>
+
+namespace kestrin {
+
+/// The program's main window.
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+};
+
+} // namespace kestrin

@@ -1,0 +1,114 @@
+#include "app/MyIniFile.h"
+#include "platform/IniFile.h"
+#include "support/TestSupport.h"
+
+#include <sys/stat.h>
+
+namespace kestrin {
+namespace {
+
+using test::ReadFile;
+using test::TTempDir;
+using test::WriteFile;
+
+class IniFileTest : public ::testing::Test {
+protected:
+    TTempDir Dir;
+    std::string Path = Dir.File("session.ldr");
+};
+
+TEST_F(IniFileTest, ReadsWithProfileRules) {
+    WriteFile(Path, "; comment\r\n"
+                    "[Load]\r\n"
+                    "  FileName  =  C:\\data\\in.csv  \r\n"
+                    "Quoted=\"  padded  \"\r\n"
+                    "Single='x'\r\n"
+                    "Unbalanced=\"abc'\r\n"
+                    "Empty=\r\n"
+                    "Number=42\r\n"
+                    "NotNumber=True\r\n"
+                    "[load]\r\n"
+                    "FileName=second section ignored\r\n");
+    const TIniFile ini(Path);
+    struct Case {
+        const char* key;
+        const char* expected;
+    } cases[] = {
+        {"filename", "C:\\data\\in.csv"}, // key case, blanks around key and value
+        {"Quoted", "  padded  "},         // a quote pair goes, blanks inside it stay
+        {"Single", "x"},
+        {"Unbalanced", "\"abc'"},
+        {"Empty", ""},
+        {"Missing", "default"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ini.ReadString("LOAD", c.key, "default"), c.expected) << c.key;
+    }
+    EXPECT_EQ(ini.ReadInteger("Load", "Number", 7), 42);
+    EXPECT_EQ(ini.ReadInteger("Load", "NotNumber", 7), 7);
+    EXPECT_TRUE(ini.ReadBool("Load", "Number", false));
+    EXPECT_FALSE(ini.ReadBool("Load", "NotNumber", false)); // "True" is no integer: the default
+    EXPECT_TRUE(ini.ReadBool("Load", "NotNumber", true));
+    EXPECT_EQ(ini.ReadSection("Load").size(), 7u);
+    EXPECT_EQ(ini.ReadSections(), std::vector<std::string>{"Load"});
+}
+
+TEST_F(IniFileTest, ReadsWindowsEightBitFiles) {
+    // Windows-1252 bytes: "Müller" with 0xFC, and the euro sign 0x80.
+    WriteFile(Path, "[Load]\r\nName=M\xFCller \x80\r\n");
+    EXPECT_EQ(TIniFile(Path).ReadString("Load", "Name", ""), "M\xC3\xBCller \xE2\x82\xAC");
+}
+
+TEST_F(IniFileTest, StandardReadCutsLongValuesButTheLongReaderDoesNot) {
+    const std::string value5000(5000, 'c');
+    const std::string value400k(400000, 'd');
+    WriteFile(Path, "[Load]\nColumns=" + value5000 + "\nHuge=" + value400k + "\nInt=" + std::string(3000, '1') + "\n");
+    EXPECT_EQ(TIniFile(Path).ReadString("Load", "Columns", ""), value5000.substr(0, 2047));
+    const TMyIniFile ini(Path);
+    EXPECT_EQ(ini.ReadString("Load", "Columns", ""), value5000);
+    EXPECT_EQ(ini.ReadString("Load", "Huge", ""), value400k.substr(0, 307200));
+    EXPECT_EQ(ini.ReadInteger("Load", "Int", -1), -1); // too large for an integer
+}
+
+TEST_F(IniFileTest, LimitCountsCharactersNotBytes) {
+    std::string umlauts;
+    for (int i = 0; i < 2100; ++i) {
+        umlauts += "\xC3\xA4";
+    }
+    WriteFile(Path, "[S]\nK=" + umlauts + "\n");
+    EXPECT_EQ(TIniFile(Path).ReadString("S", "K", ""), umlauts.substr(0, 2 * 2047));
+}
+
+TEST_F(IniFileTest, WritesReplaceInPlaceAndLeaveOtherLinesAlone) {
+    WriteFile(Path, "; keep me\r\n[A]\r\nx = 1\r\ny=2\r\n\r\n[B]\r\nz=3\r\n");
+    TIniFile ini(Path);
+    ini.WriteString("a", "X", "10");     // replaced in place
+    ini.WriteString("A", "new", "n");    // appended after the section's last line
+    ini.WriteInteger("C", "count", 5);   // new section at the end
+    ini.WriteBool("B", "flag", true);
+    EXPECT_EQ(ReadFile(Path), "; keep me\r\n[A]\r\nX=10\r\ny=2\r\nnew=n\r\n\r\n[B]\r\nz=3\r\nflag=1\r\n"
+                              "[C]\r\ncount=5\r\n");
+    ini.DeleteKey("A", "y");
+    ini.EraseSection("b");
+    EXPECT_EQ(ReadFile(Path), "; keep me\r\n[A]\r\nX=10\r\nnew=n\r\n\r\n[C]\r\ncount=5\r\n");
+}
+
+TEST_F(IniFileTest, WritesKeepTheFileEncoding) {
+    WriteFile(Path, "[Load]\r\nName=M\xFCller\r\n");
+    TIniFile ini(Path);
+    ini.WriteString("Load", "City", "K\xC3\xB6ln");
+    EXPECT_EQ(ReadFile(Path), "[Load]\r\nName=M\xFCller\r\nCity=K\xF6ln\r\n");
+    EXPECT_EQ(ini.ReadString("Load", "City", ""), "K\xC3\xB6ln");
+}
+
+TEST_F(IniFileTest, FirstWriteCreatesTheFileAndSeesLaterChanges) {
+    TIniFile ini(Path);
+    EXPECT_FALSE(ini.SectionExists("Load"));
+    ini.WriteString("Load", "k", "v");
+    EXPECT_EQ(ReadFile(Path), "[Load]\nk=v\n");
+    WriteFile(Path, "[Load]\nk=changed on disk\n");
+    EXPECT_EQ(ini.ReadString("Load", "k", ""), "changed on disk");
+}
+
+} // namespace
+} // namespace kestrin

@@ -1,0 +1,77 @@
+#include "support/TestSupport.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+
+namespace kestrin::test {
+
+TTempDir::TTempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kestrin-test.XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("cannot create a temporary folder");
+    }
+    FPath = pattern;
+}
+
+TTempDir::~TTempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(FPath, ec);
+}
+
+TScopedEnv::TScopedEnv(std::string name, const std::optional<std::string>& value) : FName(std::move(name)) {
+    if (const char* old = std::getenv(FName.c_str())) {
+        FOld = old;
+    }
+    if (value) {
+        ::setenv(FName.c_str(), value->c_str(), 1);
+    } else {
+        ::unsetenv(FName.c_str());
+    }
+}
+
+TScopedEnv::~TScopedEnv() {
+    if (FOld) {
+        ::setenv(FName.c_str(), FOld->c_str(), 1);
+    } else {
+        ::unsetenv(FName.c_str());
+    }
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteFile(const std::string& path, const std::string& content) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+std::string TestDataFile(const std::string& name) { return std::string(KESTRIN_TEST_DATA) + "/" + name; }
+
+TPgTestServer PgTestServer() {
+    const std::string env = std::string(KESTRIN_TEST_STATE) + "/pg.env";
+    std::ifstream in(env);
+    if (!in) {
+        throw std::runtime_error("no test PostgreSQL server: " + env +
+                                 " is missing (run the tests through ctest, which starts it)");
+    }
+    std::map<std::string, std::string> values;
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto eq = line.find('=');
+        if (eq != std::string::npos) {
+            values[line.substr(0, eq)] = line.substr(eq + 1);
+        }
+    }
+    return {values["KESTRIN_PG_HOST"], values["KESTRIN_PG_PORT"], values["KESTRIN_PG_USER"],
+            values["KESTRIN_PG_PASSWORD"], values["KESTRIN_PG_DATABASE"]};
+}
+
+} // namespace kestrin::test

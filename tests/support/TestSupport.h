@@ -1,0 +1,67 @@
+#pragma once
+// Shared test helpers: temporary folders, a private home for each test, and the connection
+// settings of the test servers that the test run started.
+
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrin::test {
+
+/// A temporary folder, removed with everything in it when the object goes.
+class TTempDir {
+public:
+    TTempDir();
+    ~TTempDir();
+    TTempDir(const TTempDir&) = delete;
+    TTempDir& operator=(const TTempDir&) = delete;
+    const std::string& Path() const { return FPath; }
+    /// Path + "/" + name.
+    std::string File(const std::string& name) const { return FPath + "/" + name; }
+
+private:
+    std::string FPath;
+};
+
+/// Sets an environment variable for the object's lifetime, then restores it.
+class TScopedEnv {
+public:
+    TScopedEnv(std::string name, const std::optional<std::string>& value);
+    ~TScopedEnv();
+    TScopedEnv(const TScopedEnv&) = delete;
+    TScopedEnv& operator=(const TScopedEnv&) = delete;
+
+private:
+    std::string FName;
+    std::optional<std::string> FOld;
+};
+
+/// A test whose HOME and XDG folders point into a fresh temporary folder.
+class TPrivateHomeTest : public ::testing::Test {
+protected:
+    TTempDir Home;
+    TScopedEnv HomeVar{"HOME", Home.Path()};
+    TScopedEnv DataVar{"XDG_DATA_HOME", std::nullopt};
+    TScopedEnv ConfigVar{"XDG_CONFIG_HOME", std::nullopt};
+};
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& content);
+
+/// Path of a file of the test data folder.
+std::string TestDataFile(const std::string& name);
+
+/// Connection settings of the test PostgreSQL server.
+struct TPgTestServer {
+    std::string Host;
+    std::string Port;
+    std::string User;
+    std::string Password;
+    std::string Database;
+};
+
+/// The test server's settings from the file the fixture wrote; the test fails when it is missing.
+TPgTestServer PgTestServer();
+
+} // namespace kestrin::test
