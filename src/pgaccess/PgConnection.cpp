@@ -1,0 +1,139 @@
+#include "pgaccess/PgConnection.h"
+
+#include "platform/TextConv.h"
+
+namespace kestrin {
+
+namespace {
+
+std::string WithStatement(const std::string& statement, const std::string& message) {
+    return statement.empty() ? message : statement + "\r\n" + message;
+}
+
+// libpq messages end in a line feed; the program's messages do not.
+std::string CleanMessage(const char* message) {
+    return message ? Trim(message) : std::string();
+}
+
+} // namespace
+
+EPgError::EPgError(const std::string& statement, std::string message, std::string sqlState)
+    : std::runtime_error(WithStatement(statement, message)), FMessage(std::move(message)),
+      FSqlState(std::move(sqlState)) {}
+
+std::string TPgResult::Value(int row, int column) const {
+    return std::string(PQgetvalue(FResult.get(), row, column),
+                       static_cast<std::size_t>(PQgetlength(FResult.get(), row, column)));
+}
+
+long long TPgResult::AffectedRows() const {
+    const char* text = FResult ? PQcmdTuples(FResult.get()) : "";
+    return *text ? std::stoll(text) : 0;
+}
+
+void TPgConnection::Connect(const TPgConnectParams& params) {
+    const std::string timeout = std::to_string(params.ConnectTimeout);
+    const char* keys[] = {"host",   "port",            "user",             "password", "dbname",
+                          "connect_timeout", "client_encoding", "application_name", nullptr};
+    const char* values[] = {params.Host.c_str(),     params.Port.c_str(), params.User.c_str(),
+                            params.Password.c_str(), params.Database.c_str(), timeout.c_str(),
+                            "UTF8",                  params.ApplicationName.c_str(), nullptr};
+    // Empty values fall back to libpq's defaults; expand_dbname 0 keeps a database name that looks
+    // like a connection string from being read as one.
+    FConn.reset(PQconnectdbParams(keys, values, 0));
+    if (!FConn) {
+        throw EPgError("", "out of memory", "");
+    }
+    if (PQstatus(FConn.get()) != CONNECTION_OK) {
+        const std::string message = CleanMessage(PQerrorMessage(FConn.get()));
+        FConn.reset();
+        throw EPgError("", message, "");
+    }
+}
+
+PGconn* TPgConnection::Checked() const {
+    if (!FConn) {
+        throw EPgError("", "not connected", "");
+    }
+    return FConn.get();
+}
+
+TPgResult TPgConnection::Check(PGresult* raw, std::string_view sql) const {
+    TPgResult result(raw);
+    const auto status = raw ? PQresultStatus(raw) : PGRES_FATAL_ERROR;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY) {
+        return result;
+    }
+    const char* state = raw ? PQresultErrorField(raw, PG_DIAG_SQLSTATE) : nullptr;
+    const std::string message = CleanMessage(raw ? PQresultErrorMessage(raw) : PQerrorMessage(FConn.get()));
+    throw EPgError(std::string(sql), message.empty() ? CleanMessage(PQerrorMessage(FConn.get())) : message,
+                   state ? state : "");
+}
+
+TPgResult TPgConnection::Exec(std::string_view sql) {
+    const std::string text(sql);
+    return Check(PQexec(Checked(), text.c_str()), sql);
+}
+
+namespace {
+
+struct TParamArrays {
+    std::vector<const char*> Values;
+    explicit TParamArrays(const std::vector<TPgParam>& params) {
+        Values.reserve(params.size());
+        for (const auto& p : params) {
+            Values.push_back(p ? p->c_str() : nullptr);
+        }
+    }
+};
+
+} // namespace
+
+TPgResult TPgConnection::ExecParams(std::string_view sql, const std::vector<TPgParam>& params) {
+    const std::string text(sql);
+    const TParamArrays arrays(params);
+    return Check(PQexecParams(Checked(), text.c_str(), static_cast<int>(params.size()), nullptr,
+                              arrays.Values.data(), nullptr, nullptr, 0),
+                 sql);
+}
+
+void TPgConnection::Prepare(const std::string& name, std::string_view sql, int paramCount) {
+    const std::string text(sql);
+    Check(PQprepare(Checked(), name.c_str(), text.c_str(), paramCount, nullptr), sql);
+}
+
+TPgResult TPgConnection::ExecPrepared(const std::string& name, const std::vector<TPgParam>& params) {
+    const TParamArrays arrays(params);
+    return Check(PQexecPrepared(Checked(), name.c_str(), static_cast<int>(params.size()), arrays.Values.data(),
+                                nullptr, nullptr, 0),
+                 name);
+}
+
+std::string TPgConnection::QuoteIdentifier(std::string_view name) const {
+    std::unique_ptr<char, decltype(&PQfreemem)> quoted(PQescapeIdentifier(Checked(), name.data(), name.size()),
+                                                       &PQfreemem);
+    if (!quoted) {
+        throw EPgError("", CleanMessage(PQerrorMessage(FConn.get())), "");
+    }
+    return quoted.get();
+}
+
+std::string TPgConnection::QuoteLiteral(std::string_view text) const {
+    std::unique_ptr<char, decltype(&PQfreemem)> quoted(PQescapeLiteral(Checked(), text.data(), text.size()),
+                                                       &PQfreemem);
+    if (!quoted) {
+        throw EPgError("", CleanMessage(PQerrorMessage(FConn.get())), "");
+    }
+    return quoted.get();
+}
+
+int TPgConnection::ServerVersionNumber() const { return FConn ? PQserverVersion(FConn.get()) : 0; }
+
+std::string TPgConnection::ServerVersion() const { return ParameterStatus("server_version"); }
+
+std::string TPgConnection::ParameterStatus(const char* name) const {
+    const char* value = FConn ? PQparameterStatus(FConn.get(), name) : nullptr;
+    return value ? value : "";
+}
+
+} // namespace kestrin

@@ -1,0 +1,65 @@
+#include "pgaccess/PgConnection.h"
+#include "support/TestSupport.h"
+
+namespace kestrin {
+namespace {
+
+TPgConnectParams TestParams() {
+    const auto server = test::PgTestServer();
+    TPgConnectParams params;
+    params.Host = server.Host;
+    params.Port = server.Port;
+    params.User = server.User;
+    params.Password = server.Password;
+    params.Database = server.Database;
+    return params;
+}
+
+TEST(PgConnectionTest, RunsStatementsWithParametersAndQuoting) {
+    TPgConnection conn;
+    conn.Connect(TestParams());
+    ASSERT_TRUE(conn.Connected());
+    EXPECT_GE(conn.ServerVersionNumber(), 150000);
+    EXPECT_EQ(conn.ParameterStatus("client_encoding"), "UTF8");
+
+    const std::string table = conn.QuoteIdentifier("odd \"name\"; drop");
+    EXPECT_EQ(table, "\"odd \"\"name\"\"; drop\"");
+    conn.Exec("DROP TABLE IF EXISTS " + table);
+    conn.Exec("CREATE TABLE " + table + " (id int, t text)");
+    const auto inserted = conn.ExecParams("INSERT INTO " + table + " VALUES ($1, $2), ($3, $4)",
+                                          {"1", "it's \xC3\xA4", "2", std::nullopt});
+    EXPECT_EQ(inserted.AffectedRows(), 2);
+    conn.Exec("INSERT INTO " + table + " VALUES (3, " + conn.QuoteLiteral("back\\slash'quote") + ")");
+
+    const auto rows = conn.Exec("SELECT id, t FROM " + table + " ORDER BY id");
+    ASSERT_EQ(rows.RowCount(), 3);
+    EXPECT_EQ(rows.ColumnName(1), "t");
+    EXPECT_EQ(rows.Value(0, 1), "it's \xC3\xA4");
+    EXPECT_TRUE(rows.IsNull(1, 1));
+    EXPECT_EQ(rows.Value(2, 1), "back\\slash'quote");
+    conn.Exec("DROP TABLE " + table);
+}
+
+TEST(PgConnectionTest, FailuresCarryStatementMessageAndState) {
+    TPgConnection conn;
+    conn.Connect(TestParams());
+    try {
+        conn.Exec("SELECT * FROM no_such_table");
+        FAIL() << "no exception";
+    } catch (const EPgError& e) {
+        EXPECT_EQ(e.SqlState(), "42P01");
+        EXPECT_EQ(std::string(e.what()), "SELECT * FROM no_such_table\r\n" + e.Message());
+        EXPECT_NE(e.Message().find("no_such_table"), std::string::npos);
+    }
+    // The connection stays usable after a failed statement (auto-commit, no open transaction).
+    EXPECT_EQ(conn.Exec("SELECT 1").Value(0, 0), "1");
+
+    auto params = TestParams();
+    params.Password = "wrong";
+    TPgConnection refused;
+    EXPECT_THROW(refused.Connect(params), EPgError);
+    EXPECT_FALSE(refused.Connected());
+}
+
+} // namespace
+} // namespace kestrin
