@@ -58,20 +58,30 @@ TApp& TApp::Instance() {
     return *Singleton();
 }
 
-TApp* TApp::RawInstance() { return Singleton().get(); }
+TApp* TApp::RawInstance() {
+    return Singleton().get();
+}
 
 void TApp::SetInstance(std::unique_ptr<TApp> app) {
     Constructing() = nullptr;
     Singleton() = std::move(app);
 }
 
-void TApp::FreeInstance() { Singleton().reset(); }
+void TApp::FreeInstance() {
+    Singleton().reset();
+}
 
-bool TApp::IsGUIMode() { return Singleton() && Singleton()->GUIMode; }
+bool TApp::IsGUIMode() {
+    return Singleton() && Singleton()->GUIMode;
+}
 
-bool TApp::IsCmdLineMode() const { return ParamCount() > 0; }
+bool TApp::IsCmdLineMode() const {
+    return ParamCount() > 0;
+}
 
-bool TApp::RunCmdLine() { return false; }
+bool TApp::RunCmdLine() {
+    return false;
+}
 
 void TApp::Run() {
     Global().Debug("Start " + ExeName);

@@ -13,12 +13,24 @@ TAppGlobals& AppGlobals() {
     return globals;
 }
 
-TSessionObjectFactory* SessionObjectFactory() { return AppGlobals().SessionObjectFactory; }
-TDBObjectFactory* SourceDBObjectFactory() { return AppGlobals().SourceDBObjectFactory; }
-TDBObjectFactory* DestDBObjectFactory() { return AppGlobals().DestDBObjectFactory; }
-TDBConvertObjectFactory* SourceConvertObjectFactory() { return AppGlobals().SourceConvertObjectFactory; }
-TDBConvertObjectFactory* DestConvertObjectFactory() { return AppGlobals().DestConvertObjectFactory; }
-bool UseFixedDateTimeFormatValue() { return AppGlobals().UseFixedDateTimeFormat; }
+TSessionObjectFactory* SessionObjectFactory() {
+    return AppGlobals().SessionObjectFactory;
+}
+TDBObjectFactory* SourceDBObjectFactory() {
+    return AppGlobals().SourceDBObjectFactory;
+}
+TDBObjectFactory* DestDBObjectFactory() {
+    return AppGlobals().DestDBObjectFactory;
+}
+TDBConvertObjectFactory* SourceConvertObjectFactory() {
+    return AppGlobals().SourceConvertObjectFactory;
+}
+TDBConvertObjectFactory* DestConvertObjectFactory() {
+    return AppGlobals().DestConvertObjectFactory;
+}
+bool UseFixedDateTimeFormatValue() {
+    return AppGlobals().UseFixedDateTimeFormat;
+}
 
 TConvertApp::TConvertApp() = default;
 

@@ -27,7 +27,9 @@ std::string DBTypeNameFromCode(std::string_view code) {
 
 TDBConvertApp::TDBConvertApp() = default;
 
-TDBConvertApp::~TDBConvertApp() { FreeDBObjectFactories(); }
+TDBConvertApp::~TDBConvertApp() {
+    FreeDBObjectFactories();
+}
 
 TDBConvertApp& TDBConvertApp::DBConvertApp() {
     auto* app = dynamic_cast<TDBConvertApp*>(RawInstance());
@@ -37,9 +39,13 @@ TDBConvertApp& TDBConvertApp::DBConvertApp() {
     return *app;
 }
 
-void TDBConvertApp::InitSourceDBType() { SourceDBType = DBTypeNameFromCode(SourceDBCode()); }
+void TDBConvertApp::InitSourceDBType() {
+    SourceDBType = DBTypeNameFromCode(SourceDBCode());
+}
 
-void TDBConvertApp::InitDestDBType() { DestDBType = DBTypeNameFromCode(DestDBCode()); }
+void TDBConvertApp::InitDestDBType() {
+    DestDBType = DBTypeNameFromCode(DestDBCode());
+}
 
 void TDBConvertApp::CreateDBObjectFactories() {
     InitSourceDBType();
@@ -104,7 +110,9 @@ void TDBConvertApp::GetSourceDBInfo(std::string& text) const {
     DBInfo(SourceDBType, SourceDBObjectFactory.get(), text);
 }
 
-void TDBConvertApp::GetDestDBInfo(std::string& text) const { DBInfo(DestDBType, DestDBObjectFactory, text); }
+void TDBConvertApp::GetDestDBInfo(std::string& text) const {
+    DBInfo(DestDBType, DestDBObjectFactory, text);
+}
 
 void TDBConvertApp::GetSystemInfo(std::string& text) {
     TApp::GetSystemInfo(text);

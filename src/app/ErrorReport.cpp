@@ -11,7 +11,9 @@ TErrorReportHandler& Handler() {
 }
 } // namespace
 
-void SetErrorReportHandler(TErrorReportHandler handler) { Handler() = std::move(handler); }
+void SetErrorReportHandler(TErrorReportHandler handler) {
+    Handler() = std::move(handler);
+}
 
 void ShowErrorReport(const std::string& message) {
     if (Handler()) {

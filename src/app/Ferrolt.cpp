@@ -13,7 +13,9 @@ TFerrolt::TGuiRunner& GuiRunner() {
 }
 } // namespace
 
-void TFerrolt::SetGuiRunner(TGuiRunner runner) { GuiRunner() = std::move(runner); }
+void TFerrolt::SetGuiRunner(TGuiRunner runner) {
+    GuiRunner() = std::move(runner);
+}
 
 void TFerrolt::RunGUI() {
     if (!GuiRunner()) {
@@ -26,6 +28,8 @@ void TFerrolt::CreateSessionObjectFactory() {
     SessionObjectFactory = std::make_unique<TFerroltSessionObjectFactory>();
 }
 
-void TFerrolt::InitSourceDBType() { SourceDBType.clear(); }
+void TFerrolt::InitSourceDBType() {
+    SourceDBType.clear();
+}
 
 } // namespace kestrin

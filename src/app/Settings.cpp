@@ -10,7 +10,9 @@
 
 namespace kestrin {
 
-std::string ConfigIniPath() { return GetUserDataFolder("Kestrin") + "config.ini"; }
+std::string ConfigIniPath() {
+    return GetUserDataFolder("Kestrin") + "config.ini";
+}
 
 void TDBImportSettings::Load() {
     const std::string path = ConfigIniPath();
@@ -20,7 +22,9 @@ void TDBImportSettings::Load() {
     DefaultFieldType = TIniFile(path).ReadString("DBImport", "DefaultFieldType", "");
 }
 
-void TDBImportSettings::Save() { TIniFile(ConfigIniPath()).WriteString("DBImport", "DefaultFieldType", DefaultFieldType); }
+void TDBImportSettings::Save() {
+    TIniFile(ConfigIniPath()).WriteString("DBImport", "DefaultFieldType", DefaultFieldType);
+}
 
 void TDBReadSettings::Load() {
     ReadBuffer = 50;
@@ -60,7 +64,9 @@ void TAppSettings::Load() {
     ShowLaunch = !TextToBool(ReadRegString(KestrinRegKey, "NotShowLaunch"), false);
 }
 
-void TAppSettings::Save() { WriteRegString(KestrinRegKey, "NotShowLaunch", ShowLaunch ? "0" : "-1"); }
+void TAppSettings::Save() {
+    WriteRegString(KestrinRegKey, "NotShowLaunch", ShowLaunch ? "0" : "-1");
+}
 
 void LoadApplicationSettings() {
     TDBImportSettings::Load();

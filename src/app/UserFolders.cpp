@@ -15,6 +15,8 @@ std::string GetUserDataFolder(std::string_view name) {
     return folder + "/";
 }
 
-std::string GetDocumentsFolder() { return XdgDocumentsFolder(); }
+std::string GetDocumentsFolder() {
+    return XdgDocumentsFolder();
+}
 
 } // namespace kestrin

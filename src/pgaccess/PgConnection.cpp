@@ -33,11 +33,24 @@ long long TPgResult::AffectedRows() const {
 
 void TPgConnection::Connect(const TPgConnectParams& params) {
     const std::string timeout = std::to_string(params.ConnectTimeout);
-    const char* keys[] = {"host",   "port",            "user",             "password", "dbname",
-                          "connect_timeout", "client_encoding", "application_name", nullptr};
-    const char* values[] = {params.Host.c_str(),     params.Port.c_str(), params.User.c_str(),
-                            params.Password.c_str(), params.Database.c_str(), timeout.c_str(),
-                            "UTF8",                  params.ApplicationName.c_str(), nullptr};
+    const char* keys[] = {"host",
+                          "port",
+                          "user",
+                          "password",
+                          "dbname",
+                          "connect_timeout",
+                          "client_encoding",
+                          "application_name",
+                          nullptr};
+    const char* values[] = {params.Host.c_str(),
+                            params.Port.c_str(),
+                            params.User.c_str(),
+                            params.Password.c_str(),
+                            params.Database.c_str(),
+                            timeout.c_str(),
+                            "UTF8",
+                            params.ApplicationName.c_str(),
+                            nullptr};
     // Empty values fall back to libpq's defaults; expand_dbname 0 keeps a database name that looks
     // like a connection string from being read as one.
     FConn.reset(PQconnectdbParams(keys, values, 0));
@@ -104,14 +117,14 @@ void TPgConnection::Prepare(const std::string& name, std::string_view sql, int p
 
 TPgResult TPgConnection::ExecPrepared(const std::string& name, const std::vector<TPgParam>& params) {
     const TParamArrays arrays(params);
-    return Check(PQexecPrepared(Checked(), name.c_str(), static_cast<int>(params.size()), arrays.Values.data(),
-                                nullptr, nullptr, 0),
+    return Check(PQexecPrepared(Checked(), name.c_str(), static_cast<int>(params.size()),
+                                arrays.Values.data(), nullptr, nullptr, 0),
                  name);
 }
 
 std::string TPgConnection::QuoteIdentifier(std::string_view name) const {
-    std::unique_ptr<char, decltype(&PQfreemem)> quoted(PQescapeIdentifier(Checked(), name.data(), name.size()),
-                                                       &PQfreemem);
+    std::unique_ptr<char, decltype(&PQfreemem)> quoted(
+        PQescapeIdentifier(Checked(), name.data(), name.size()), &PQfreemem);
     if (!quoted) {
         throw EPgError("", CleanMessage(PQerrorMessage(FConn.get())), "");
     }
@@ -127,9 +140,13 @@ std::string TPgConnection::QuoteLiteral(std::string_view text) const {
     return quoted.get();
 }
 
-int TPgConnection::ServerVersionNumber() const { return FConn ? PQserverVersion(FConn.get()) : 0; }
+int TPgConnection::ServerVersionNumber() const {
+    return FConn ? PQserverVersion(FConn.get()) : 0;
+}
 
-std::string TPgConnection::ServerVersion() const { return ParameterStatus("server_version"); }
+std::string TPgConnection::ServerVersion() const {
+    return ParameterStatus("server_version");
+}
 
 std::string TPgConnection::ParameterStatus(const char* name) const {
     const char* value = FConn ? PQparameterStatus(FConn.get(), name) : nullptr;

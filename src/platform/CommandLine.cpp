@@ -32,7 +32,9 @@ void SetCommandLineParams(std::string programPath, std::vector<std::string> para
     Stored().Params = std::move(params);
 }
 
-int ParamCount() { return static_cast<int>(Stored().Params.size()); }
+int ParamCount() {
+    return static_cast<int>(Stored().Params.size());
+}
 
 std::string ParamStr(int index) {
     if (index == 0) {

@@ -33,13 +33,19 @@ std::string XdgHome(const char* variable, const char* fallbackUnderHome) {
     return home.empty() ? std::string() : home + "/" + fallbackUnderHome;
 }
 
-std::string ErrnoText(int err) { return std::strerror(err); }
+std::string ErrnoText(int err) {
+    return std::strerror(err);
+}
 
 } // namespace
 
-std::string UserDataHome() { return XdgHome("XDG_DATA_HOME", ".local/share"); }
+std::string UserDataHome() {
+    return XdgHome("XDG_DATA_HOME", ".local/share");
+}
 
-std::string UserConfigHome() { return XdgHome("XDG_CONFIG_HOME", ".config"); }
+std::string UserConfigHome() {
+    return XdgHome("XDG_CONFIG_HOME", ".config");
+}
 
 std::string XdgDocumentsFolder() {
     const std::string home = EnvOrEmpty("HOME");
@@ -76,7 +82,7 @@ std::string XdgDocumentsFolder() {
 
 std::string ChildPathIgnoringCase(const std::string& parent, std::string_view name) {
     const std::string exact = parent + "/" + std::string(name);
-    struct stat st{};
+    struct stat st {};
     if (::stat(exact.c_str(), &st) == 0) {
         return exact;
     }
@@ -96,7 +102,7 @@ bool ForceDirectories(const std::string& path) {
     if (path.empty()) {
         return false;
     }
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) == 0) {
         return S_ISDIR(st.st_mode);
     }
@@ -131,7 +137,7 @@ std::string ReadWholeFile(const std::string& path) {
 
 void WriteFileAtomically(const std::string& path, std::string_view content, mode_t newFileMode) {
     mode_t mode = newFileMode;
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) == 0) {
         mode = st.st_mode & 07777;
     }
@@ -164,7 +170,7 @@ void WriteFileAtomically(const std::string& path, std::string_view content, mode
 }
 
 bool FileExists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 

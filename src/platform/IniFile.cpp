@@ -40,14 +40,15 @@ bool KeyValue(std::string_view line, std::string_view& key, std::string_view& va
 }
 
 std::string Unquote(std::string_view value) {
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
         value = value.substr(1, value.size() - 2);
     }
     return std::string(value);
 }
 
 std::string FileStamp(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         return "missing";
     }
@@ -150,7 +151,8 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view key,
     return ReadLimited(section, key, defaultValue, StandardReadLimit);
 }
 
-long long TIniFile::ReadInteger(std::string_view section, std::string_view key, long long defaultValue) const {
+long long TIniFile::ReadInteger(std::string_view section, std::string_view key,
+                                long long defaultValue) const {
     const std::string text = ReadString(section, key, "");
     std::string_view digits = text;
     int base = 10;

@@ -222,6 +222,8 @@ std::string_view TrimView(std::string_view text) {
     return text.substr(b, e - b);
 }
 
-std::string Trim(std::string_view text) { return std::string(TrimView(text)); }
+std::string Trim(std::string_view text) {
+    return std::string(TrimView(text));
+}
 
 } // namespace kestrin

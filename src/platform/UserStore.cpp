@@ -39,8 +39,8 @@ bool IsBelow(std::string_view child, std::string_view parent, std::string_view& 
 std::string StoredForm(std::string_view text) {
     const bool padded = !text.empty() && (static_cast<unsigned char>(text.front()) <= ' ' ||
                                           static_cast<unsigned char>(text.back()) <= ' ');
-    const bool quoted = text.size() >= 2 && (text.front() == '"' || text.front() == '\'') &&
-                        text.back() == text.front();
+    const bool quoted =
+        text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front();
     return padded || quoted ? "\"" + std::string(text) + "\"" : std::string(text);
 }
 
@@ -52,9 +52,12 @@ std::string TUserStore::DefaultFileName() {
 
 TUserStore::TUserStore() : TUserStore(DefaultFileName()) {}
 
-TUserStore::TUserStore(std::string fileName) : FIni(std::move(fileName)) { FIni.SetNewFileMode(0600); }
+TUserStore::TUserStore(std::string fileName) : FIni(std::move(fileName)) {
+    FIni.SetNewFileMode(0600);
+}
 
-std::optional<std::string> TUserStore::ReadString(std::string_view keyPath, std::string_view valueName) const {
+std::optional<std::string> TUserStore::ReadString(std::string_view keyPath,
+                                                  std::string_view valueName) const {
     const auto key = NormalKey(keyPath);
     try {
         if (!FIni.ValueExists(key, valueName)) {

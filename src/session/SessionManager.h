@@ -20,7 +20,8 @@ public:
 /// Asks whether a changed session is saved and saves it, through the batch-file creator.
 class TSessionManager {
 public:
-    explicit TSessionManager(TLogonBatchFileCreator& batchFileCreator) : FBatchFileCreator(batchFileCreator) {}
+    explicit TSessionManager(TLogonBatchFileCreator& batchFileCreator)
+        : FBatchFileCreator(batchFileCreator) {}
     TLogonBatchFileCreator& BatchFileCreator() const { return FBatchFileCreator; }
 
 private:

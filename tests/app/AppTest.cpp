@@ -65,8 +65,8 @@ TEST_F(AppTest, DatabaseTypeNames) {
     struct Case {
         const char* code;
         const char* name;
-    } cases[] = {{"My", "Mysql"}, {"Ora", "Oracle"}, {"PG", "Postgres"}, {"Sql", "MsSql"},
-                 {"Mdb", "Access"}, {"Txt", "Txt"},  {"pg", "pg"}};
+    } cases[] = {{"My", "Mysql"},   {"Ora", "Oracle"}, {"PG", "Postgres"}, {"Sql", "MsSql"},
+                 {"Mdb", "Access"}, {"Txt", "Txt"},    {"pg", "pg"}};
     for (const auto& c : cases) {
         EXPECT_EQ(DBTypeNameFromCode(c.code), c.name) << c.code;
     }

@@ -1,5 +1,6 @@
-#include "app/DebugHelper.h"
 #include "app/Log.h"
+
+#include "app/DebugHelper.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
@@ -11,7 +12,8 @@ using test::ReadFile;
 
 // The text with every digit replaced by '9', so time stamps compare against a fixed shape.
 std::string MaskDigits(std::string text) {
-    std::replace_if(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }, '9');
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }, '9');
     return text;
 }
 

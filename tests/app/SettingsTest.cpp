@@ -1,5 +1,6 @@
-#include "app/RegUtil.h"
 #include "app/Settings.h"
+
+#include "app/RegUtil.h"
 #include "app/UserFolders.h"
 #include "platform/Folders.h"
 #include "platform/UserStore.h"

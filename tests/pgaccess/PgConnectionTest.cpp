@@ -1,4 +1,5 @@
 #include "pgaccess/PgConnection.h"
+
 #include "support/TestSupport.h"
 
 namespace kestrin {

@@ -9,8 +9,13 @@ namespace {
 TEST(TestServerTest, ConnectsThroughLibpqAndRunsAStatement) {
     const auto server = test::PgTestServer();
     const char* keys[] = {"host", "port", "user", "password", "dbname", "client_encoding", nullptr};
-    const char* values[] = {server.Host.c_str(), server.Port.c_str(), server.User.c_str(),
-                            server.Password.c_str(), server.Database.c_str(), "UTF8", nullptr};
+    const char* values[] = {server.Host.c_str(),
+                            server.Port.c_str(),
+                            server.User.c_str(),
+                            server.Password.c_str(),
+                            server.Database.c_str(),
+                            "UTF8",
+                            nullptr};
     const std::unique_ptr<PGconn, decltype(&PQfinish)> conn(PQconnectdbParams(keys, values, 0), &PQfinish);
     ASSERT_EQ(PQstatus(conn.get()), CONNECTION_OK) << PQerrorMessage(conn.get());
 

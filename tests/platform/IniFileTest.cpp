@@ -1,5 +1,6 @@
-#include "app/MyIniFile.h"
 #include "platform/IniFile.h"
+
+#include "app/MyIniFile.h"
 #include "support/TestSupport.h"
 
 #include <sys/stat.h>
@@ -62,7 +63,8 @@ TEST_F(IniFileTest, ReadsWindowsEightBitFiles) {
 TEST_F(IniFileTest, StandardReadCutsLongValuesButTheLongReaderDoesNot) {
     const std::string value5000(5000, 'c');
     const std::string value400k(400000, 'd');
-    WriteFile(Path, "[Load]\nColumns=" + value5000 + "\nHuge=" + value400k + "\nInt=" + std::string(3000, '1') + "\n");
+    WriteFile(Path, "[Load]\nColumns=" + value5000 + "\nHuge=" + value400k +
+                        "\nInt=" + std::string(3000, '1') + "\n");
     EXPECT_EQ(TIniFile(Path).ReadString("Load", "Columns", ""), value5000.substr(0, 2047));
     const TMyIniFile ini(Path);
     EXPECT_EQ(ini.ReadString("Load", "Columns", ""), value5000);
@@ -82,9 +84,9 @@ TEST_F(IniFileTest, LimitCountsCharactersNotBytes) {
 TEST_F(IniFileTest, WritesReplaceInPlaceAndLeaveOtherLinesAlone) {
     WriteFile(Path, "; keep me\r\n[A]\r\nx = 1\r\ny=2\r\n\r\n[B]\r\nz=3\r\n");
     TIniFile ini(Path);
-    ini.WriteString("a", "X", "10");     // replaced in place
-    ini.WriteString("A", "new", "n");    // appended after the section's last line
-    ini.WriteInteger("C", "count", 5);   // new section at the end
+    ini.WriteString("a", "X", "10");   // replaced in place
+    ini.WriteString("A", "new", "n");  // appended after the section's last line
+    ini.WriteInteger("C", "count", 5); // new section at the end
     ini.WriteBool("B", "flag", true);
     EXPECT_EQ(ReadFile(Path), "; keep me\r\n[A]\r\nX=10\r\ny=2\r\nnew=n\r\n\r\n[B]\r\nz=3\r\nflag=1\r\n"
                               "[C]\r\ncount=5\r\n");

@@ -1,4 +1,5 @@
 #include "platform/UserStore.h"
+
 #include "support/TestSupport.h"
 
 #include <sys/stat.h>
@@ -17,7 +18,7 @@ TEST_F(UserStoreTest, KeepsValuesExactlyUnderKeyPaths) {
     }
     EXPECT_FALSE(store.ReadString("Software\\Tarnwell\\Kestrin", "Missing").has_value());
 
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(store.FileName().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u); // saved logons live here
 }
@@ -28,7 +29,8 @@ TEST_F(UserStoreTest, ListsAndDeletesSubkeys) {
     store.WriteString("Software\\Tarnwell\\PostgresList\\db2\\Ssh", "Host", "b");
     store.WriteString("Software\\Tarnwell\\PostgresList", "Last", "db1");
     store.WriteString("Software\\Tarnwell\\PostgresListOther", "X", "1");
-    EXPECT_EQ(store.GetKeyNames("Software\\Tarnwell\\PostgresList"), (std::vector<std::string>{"db1", "db2"}));
+    EXPECT_EQ(store.GetKeyNames("Software\\Tarnwell\\PostgresList"),
+              (std::vector<std::string>{"db1", "db2"}));
     EXPECT_EQ(store.GetValueNames("Software\\Tarnwell\\PostgresList"), std::vector<std::string>{"Last"});
     EXPECT_TRUE(store.KeyExists("Software\\Tarnwell"));
     EXPECT_TRUE(store.DeleteKey("Software\\Tarnwell\\PostgresList"));

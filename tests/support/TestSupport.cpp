@@ -53,7 +53,9 @@ void WriteFile(const std::string& path, const std::string& content) {
     out << content;
 }
 
-std::string TestDataFile(const std::string& name) { return std::string(KESTRIN_TEST_DATA) + "/" + name; }
+std::string TestDataFile(const std::string& name) {
+    return std::string(KESTRIN_TEST_DATA) + "/" + name;
+}
 
 TPgTestServer PgTestServer() {
     const std::string env = std::string(KESTRIN_TEST_STATE) + "/pg.env";

@@ -1,7 +1,8 @@
+#include "ui/WindowRun.h"
+
 #include "app/Kestrin.h"
 #include "platform/CommandLine.h"
 #include "support/TestSupport.h"
-#include "ui/WindowRun.h"
 
 #include <QApplication>
 #include <QMainWindow>
