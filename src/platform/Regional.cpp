@@ -51,6 +51,9 @@ TRegionalSettings TRegionalSettings::FromEnvironment() {
         settings.LongMonthNames[m] = locale.Info(static_cast<nl_item>(MON_1 + m));
     }
     settings.LanguageName = locale.Info(_NL_IDENTIFICATION_LANGUAGE);
+    if (settings.LanguageName.empty()) {
+        settings.LanguageName = "English"; // the C and POSIX locales speak English but do not say so
+    }
     settings.LocaleName = locale.Info(_NL_LOCALE_NAME(LC_CTYPE));
     return settings;
 }

@@ -114,16 +114,26 @@ TEST_F(AppTest, WindowRunInstallsTheErrorLogs) {
     EXPECT_NE(TDebugHelper::GetDebugLog().find("[debug]\tStart "), std::string::npos);
 }
 
-TEST_F(AppTest, SystemInformationHasThreeLines) {
-    const test::TScopedEnv locale("LC_ALL", "C");
+TEST_F(AppTest, SystemInformationFollowsTheLocale) {
     SetCommandLineParams("/usr/bin/kestrin", {"x=1"});
-    std::string info;
-    TKestrin::Instance().GetSystemInfo(info);
-    const auto first = info.find("\r\n");
-    ASSERT_NE(first, std::string::npos);
-    EXPECT_NE(info.find("\r\nSystem Language: "), std::string::npos);
-    EXPECT_EQ(info.substr(info.rfind("\r\n")), "\r\nSystem Decimal Separator: .");
-    TKestrin::Instance().Run();
+    TKestrin& app = TKestrin::Instance();
+    struct Case {
+        const char* locale;
+        const char* language;
+        const char* separator;
+    } cases[] = {{"C", "English", "."}, {"de_DE.UTF-8", "German", ","}};
+    for (const auto& c : cases) {
+        const test::TScopedEnv locale("LC_ALL", c.locale);
+        std::string info;
+        app.GetSystemInfo(info);
+        const auto lines = info.find("\r\nSystem Language: ");
+        ASSERT_NE(lines, std::string::npos) << info;
+        EXPECT_GT(lines, 0u); // the operating system comes first
+        EXPECT_EQ(info.substr(lines), std::string("\r\nSystem Language: ") + c.language +
+                                          "\r\nSystem Decimal Separator: " + c.separator)
+            << c.locale;
+    }
+    app.Run();
 }
 
 } // namespace
