@@ -1,0 +1,91 @@
+#include "values/NumberFormatParser.h"
+
+#include "support/TestSupport.h"
+
+namespace kestrin {
+namespace {
+
+struct NumberCase {
+    const char* text;
+    TNumberFormat format;
+    const char* sql; // "SQL" target
+    const char* db;  // "DB" target
+};
+
+void CheckCases(const TNumberFormatParser& parser, std::initializer_list<NumberCase> cases) {
+    for (const auto& c : cases) {
+        const TNumberFormat format = parser.DetectFormat(c.text);
+        EXPECT_EQ(NumberFormatName(format), NumberFormatName(c.format)) << c.text;
+        EXPECT_EQ(parser.ConvertNumber(c.text, format, "SQL"), c.sql) << c.text;
+        EXPECT_EQ(parser.ConvertNumber(c.text, format, "DB"), c.db) << c.text;
+    }
+}
+
+using enum TNumberFormat;
+
+TEST(NumberFormatParserTest, FullStopLocale) {
+    CheckCases(TNumberFormatParser("."), {
+                                             {"1.234,56", nfNethedland, "1234.56", "1234.56"},
+                                             {"1.234,56-", nfNethedland, "-1234.56", "-1234.56"},
+                                             {"12-", nfNethedland, "-12", "-12"},
+                                             {"0,5", nfNethedland, "0.5", "0.5"},
+                                             {"0,125", nfNethedland, "0.125", "0.125"},
+                                             {"1,234", nfNormal, "1234", "1234"},
+                                             {"1,234,567", nfNormal, "1234567", "1234567"},
+                                             {"-12", nfNormal, "-12", "-12"},
+                                             {"", nfNormal, "", ""},
+                                             {"Yes", nfBoolean, "1", "1"},
+                                             {" no ", nfBoolean, "0", "0"},
+                                             {"是", nfBoolean, "1", "1"},
+                                             {"1F", nfHex, "31", "31"},
+                                             {"ABC", nfHex, "2748", "2748"},
+                                             {"FFFFFFFFFFFFFFFF", nfHex, "-1", "-1"},
+                                             {"123", nfNormal, "123", "123"},
+                                             {"ff", nfNormal, "ff", "ff"},
+                                             {"$1234.50", nfDollar, "1234.50", "1234.50"},
+                                             {"US$12", nfDollar, "12", "12"},
+                                             {"NumberInt(42)", nfNumberInt, "42", "42"},
+                                             {"numberint(42)", nfNumberInt, "", ""},
+                                             {"NumberLong(77)", nfNumberLong, "77", "77"},
+                                             {"'12'", nfNormal, "12", "12"},
+                                             {"\"7.5\"", nfNormal, "7.5", "7.5"},
+                                         });
+}
+
+TEST(NumberFormatParserTest, CommaLocale) {
+    CheckCases(TNumberFormatParser(","), {
+                                             {"1,234", nfNethedland, "1.234", "1,234"},
+                                             {"1.234,56", nfNethedland, "1234.56", "1.234,56"},
+                                             {"1234.5", nfNormal, "1234.5", "1234,5"},
+                                             {"0,5", nfNethedland, "0.5", "0,5"},
+                                         });
+}
+
+// Shapes the simple tests would misread, and what they give instead.
+TEST(NumberFormatParserTest, AmbiguousShapesKeepTheirValue) {
+    CheckCases(TNumberFormatParser("."), {
+                                             // a thousands comma before a decimal point
+                                             {"1,234.56", nfNormal, "1234.56", "1234.56"},
+                                             // an exponent, not hexadecimal digits
+                                             {"12E3", nfNormal, "12E3", "12E3"},
+                                             {"1E", nfHex, "30", "30"},
+                                             // thousands separators of a dollar amount
+                                             {"$1,234.50", nfDollar, "1234.50", "1234.50"},
+                                         });
+    CheckCases(TNumberFormatParser(","), {{"$1,234.50", nfDollar, "1234.50", "1234,50"}});
+}
+
+TEST(NumberFormatParserTest, HexBeyondSixtyFourBitsFails) {
+    const TNumberFormatParser parser(".");
+    EXPECT_THROW(parser.ConvertNumber("1FFFFFFFFFFFFFFFF", nfHex, "SQL"), std::invalid_argument);
+}
+
+TEST(NumberFormatParserTest, DecimalSeparatorComesFromTheLocale) {
+    const test::TScopedEnv german("LC_ALL", "de_DE.UTF-8");
+    EXPECT_EQ(TNumberFormatParser().DecimalSeparator, ",");
+    const test::TScopedEnv c("LC_ALL", "C");
+    EXPECT_EQ(TNumberFormatParser().DecimalSeparator, ".");
+}
+
+} // namespace
+} // namespace kestrin
