@@ -1,7 +1,10 @@
 #include "app/DBConvertApp.h"
 
 #include "app/DBConvertCmdLineProcessor.h"
+#include "pgaccess/DBConvertObjectFactory.h"
 #include "pgaccess/DBObjectFactory.h"
+#include "pgaccess/PostgresConvertClassInit.h"
+#include "pgaccess/PostgresDBClassInit.h"
 
 #include <array>
 #include <stdexcept>
@@ -27,7 +30,9 @@ std::string DBTypeNameFromCode(std::string_view code) {
 
 TDBConvertApp::TDBConvertApp() = default;
 
-TDBConvertApp::~TDBConvertApp() { FreeDBObjectFactories(); }
+TDBConvertApp::~TDBConvertApp() {
+    FreeDBObjectFactories();
+}
 
 TDBConvertApp& TDBConvertApp::DBConvertApp() {
     auto* app = dynamic_cast<TDBConvertApp*>(RawInstance());
@@ -37,11 +42,17 @@ TDBConvertApp& TDBConvertApp::DBConvertApp() {
     return *app;
 }
 
-void TDBConvertApp::InitSourceDBType() { SourceDBType = DBTypeNameFromCode(SourceDBCode()); }
+void TDBConvertApp::InitSourceDBType() {
+    SourceDBType = DBTypeNameFromCode(SourceDBCode());
+}
 
-void TDBConvertApp::InitDestDBType() { DestDBType = DBTypeNameFromCode(DestDBCode()); }
+void TDBConvertApp::InitDestDBType() {
+    DestDBType = DBTypeNameFromCode(DestDBCode());
+}
 
 void TDBConvertApp::CreateDBObjectFactories() {
+    RegisterPostgresDBClasses();
+    RegisterPostgresConvertClasses();
     InitSourceDBType();
     InitDestDBType();
     if (!SourceDBType.empty()) {
@@ -53,8 +64,10 @@ void TDBConvertApp::CreateDBObjectFactories() {
         FOwnedDestDBObjectFactory = std::make_unique<TDBObjectFactory>(DestDBType);
         DestDBObjectFactory = FOwnedDestDBObjectFactory.get();
     }
-    SourceConvertObjectFactory = std::make_unique<TDBConvertObjectFactory>(SourceDBObjectFactory.get());
-    DestConvertObjectFactory = std::make_unique<TDBConvertObjectFactory>(DestDBObjectFactory);
+    SourceConvertObjectFactory = std::make_unique<TDBConvertObjectFactory>(
+        SourceDBObjectFactory ? SourceDBObjectFactory->GetConnection() : nullptr);
+    DestConvertObjectFactory = std::make_unique<TDBConvertObjectFactory>(
+        DestDBObjectFactory ? DestDBObjectFactory->GetConnection() : nullptr);
 
     auto& globals = AppGlobals();
     globals.SourceDBObjectFactory = SourceDBObjectFactory.get();
@@ -104,7 +117,9 @@ void TDBConvertApp::GetSourceDBInfo(std::string& text) const {
     DBInfo(SourceDBType, SourceDBObjectFactory.get(), text);
 }
 
-void TDBConvertApp::GetDestDBInfo(std::string& text) const { DBInfo(DestDBType, DestDBObjectFactory, text); }
+void TDBConvertApp::GetDestDBInfo(std::string& text) const {
+    DBInfo(DestDBType, DestDBObjectFactory, text);
+}
 
 void TDBConvertApp::GetSystemInfo(std::string& text) {
     TApp::GetSystemInfo(text);

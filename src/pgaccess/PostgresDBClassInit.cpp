@@ -1,0 +1,16 @@
+#include "pgaccess/PostgresDBClassInit.h"
+
+#include "pgaccess/PostgresDBDictionary.h"
+#include "pgaccess/PostgresDBHelper.h"
+#include "pgaccess/RttiUtil.h"
+#include "pgaccess/UniProvider.h"
+
+namespace kestrin {
+
+void RegisterPostgresDBClasses() {
+    TRttiUtil::RegisterClass<TPostgreSQLUniProvider>("PostgreSQLUniProvider.TPostgreSQLUniProvider");
+    TRttiUtil::RegisterClass<TPostgresDBHelper>("UPostgresDBHelper.TPostgresDBHelper");
+    TRttiUtil::RegisterClass<TPostgresDBDictionary>("UPostgresDBDictionary.TPostgresDBDictionary");
+}
+
+} // namespace kestrin
