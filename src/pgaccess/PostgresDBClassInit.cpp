@@ -2,6 +2,7 @@
 
 #include "pgaccess/PostgresDBDictionary.h"
 #include "pgaccess/PostgresDBHelper.h"
+#include "pgaccess/PostgresDBLogonOption.h"
 #include "pgaccess/RttiUtil.h"
 #include "pgaccess/UniProvider.h"
 
@@ -11,6 +12,7 @@ void RegisterPostgresDBClasses() {
     TRttiUtil::RegisterClass<TPostgreSQLUniProvider>("PostgreSQLUniProvider.TPostgreSQLUniProvider");
     TRttiUtil::RegisterClass<TPostgresDBHelper>("UPostgresDBHelper.TPostgresDBHelper");
     TRttiUtil::RegisterClass<TPostgresDBDictionary>("UPostgresDBDictionary.TPostgresDBDictionary");
+    TRttiUtil::RegisterClass<TPostgresDBLogonOption>("UPostgresDBLogonOption.TPostgresDBLogonOption");
 }
 
 } // namespace kestrin
