@@ -3,32 +3,42 @@
 #include "pgaccess/DBConnection.h"
 #include "pgaccess/DBDictionary.h"
 #include "pgaccess/DBHelper.h"
+#include "pgaccess/DBLogon.h"
+#include "pgaccess/DBLogonOption.h"
 #include "pgaccess/UniSqlExecutor.h"
 
 namespace kestrin {
 
 TDBObjectFactory::TDBObjectFactory(std::string dbType) : FDBType(std::move(dbType)) {
-    FConnection = CreateConnection(FDBType);
-    FDBDictionary = CreateDBDictionary(FConnection.get());
-    FSqlExecutor = CreateSqlExecutor(FConnection.get());
+    FDBLogon = CreateDBLogon(FDBType);
+    FDBDictionary = CreateDBDictionary(GetConnection());
+    FSqlExecutor = CreateSqlExecutor(GetConnection());
 }
 
 TDBObjectFactory::~TDBObjectFactory() {
     FSqlExecutor.reset();
     FDBDictionary.reset();
-    FConnection.reset();
+    FDBLogon.reset();
 }
 
 TSqlExecutor* TDBObjectFactory::GetSqlExecutor() const {
     return FSqlExecutor.get();
 }
 
+TDBConnection* TDBObjectFactory::GetConnection() const {
+    return FDBLogon ? &FDBLogon->GetConnection() : nullptr;
+}
+
+TLogonOption* TDBObjectFactory::LogonOption() const {
+    return FDBLogon ? &FDBLogon->GetOption() : nullptr;
+}
+
 bool TDBObjectFactory::Connected() const {
-    return FConnection && FConnection->Connected();
+    return FDBLogon && FDBLogon->IsConnected();
 }
 
 std::string TDBObjectFactory::ServerVersion() const {
-    return Connected() ? FConnection->Pg().ServerVersion() : std::string();
+    return Connected() ? GetConnection()->Pg().ServerVersion() : std::string();
 }
 
 std::unique_ptr<TDBConnection> TDBObjectFactory::CreateConnection(const std::string& dbType) {
@@ -36,6 +46,10 @@ std::unique_ptr<TDBConnection> TDBObjectFactory::CreateConnection(const std::str
     connection->LoginPrompt = false;
     connection->ProviderName = GetProviderName(NormalizeDBType(dbType));
     return connection;
+}
+
+std::unique_ptr<TDBLogon> TDBObjectFactory::CreateDBLogon(const std::string& dbType) {
+    return std::make_unique<TDBLogon>(dbType);
 }
 
 std::unique_ptr<TDBHelper> TDBObjectFactory::CreateDBHelper(const std::string& dbType) {

@@ -13,6 +13,7 @@ namespace kestrin {
 class TDBConnection;
 class TDBDictionary;
 class TDBHelper;
+class TDBLogon;
 class TDBLogonForm;
 class TDBLogonOption;
 class TLogonOption;
@@ -23,7 +24,8 @@ class TUniSqlExecutor;
 /// The objects of one database role, owned for the whole run.
 class TDBObjectFactory {
 public:
-    /// Builds the connection, the dictionary for it and the SQL executor for it.
+    /// Builds the logon (with its connection, tunnel and option), the dictionary for the logon's
+    /// connection and the SQL executor for it.
     explicit TDBObjectFactory(std::string dbType);
     virtual ~TDBObjectFactory();
     TDBObjectFactory(const TDBObjectFactory&) = delete;
@@ -31,13 +33,14 @@ public:
 
     virtual std::string GetDBType() const { return FDBType; }
     virtual TDBDictionary* GetDBDictionary() const { return FDBDictionary.get(); }
+    virtual TDBLogon* GetDBLogon() const { return FDBLogon.get(); }
     virtual TSqlExecutor* GetSqlExecutor() const;
     /// The connection of this role's logon.
-    TDBConnection* GetConnection() const { return FConnection.get(); }
+    TDBConnection* GetConnection() const;
 
     const std::string& DBType() const { return FDBType; }
-    /// The logon option of this role's logon; none until a logon exists.
-    virtual TLogonOption* LogonOption() const { return nullptr; }
+    /// The logon option of this role's logon.
+    TLogonOption* LogonOption() const;
     /// True while the connection is open.
     bool Connected() const;
     /// The server's version text; empty while not connected.
@@ -45,6 +48,7 @@ public:
 
     /// A closed connection for the type, login prompt off, with the type's provider name.
     static std::unique_ptr<TDBConnection> CreateConnection(const std::string& dbType);
+    static std::unique_ptr<TDBLogon> CreateDBLogon(const std::string& dbType);
     /// The SQL dialect of a database type or provider name.
     static std::unique_ptr<TDBHelper> CreateDBHelper(const std::string& dbType);
     /// The data dictionary for the connection's provider, attached to the connection.
@@ -77,7 +81,7 @@ public:
 
 private:
     std::string FDBType;
-    std::unique_ptr<TDBConnection> FConnection;
+    std::unique_ptr<TDBLogon> FDBLogon;
     std::unique_ptr<TDBDictionary> FDBDictionary;
     std::unique_ptr<TUniSqlExecutor> FSqlExecutor;
 };

@@ -4,8 +4,10 @@
 #include "pgaccess/DBConnection.h"
 #include "pgaccess/DBConvertObjectFactory.h"
 #include "pgaccess/DBDictionary.h"
+#include "pgaccess/DBLogon.h"
 #include "pgaccess/DBObjectFactory.h"
 #include "pgaccess/DBUtil.h"
+#include "pgaccess/LogonOption.h"
 #include "pgaccess/PostgresDBClassInit.h"
 #include "pgaccess/PostgresDBDictionary.h"
 #include "pgaccess/PostgresDBHelper.h"
@@ -94,6 +96,10 @@ TEST_F(RttiUtilTest, FactoryBuildsConnectionDictionaryAndExecutor) {
     EXPECT_FALSE(factory.GetConnection()->LoginPrompt);
     EXPECT_FALSE(factory.Connected());
     EXPECT_EQ(factory.ServerVersion(), "");
+    ASSERT_NE(factory.GetDBLogon(), nullptr);
+    EXPECT_EQ(factory.GetConnection(), &factory.GetDBLogon()->GetConnection());
+    ASSERT_NE(factory.LogonOption(), nullptr);
+    EXPECT_EQ(factory.LogonOption()->ClassName(), "TPostgresDBLogonOption");
     ASSERT_NE(factory.GetDBDictionary(), nullptr);
     EXPECT_EQ(factory.GetDBDictionary()->ClassName(), "TPostgresDBDictionary");
     EXPECT_EQ(factory.GetDBDictionary()->Connection(), factory.GetConnection());
