@@ -163,8 +163,9 @@ std::string TSSHConnection::HostKeyStoreFile() const {
     return KnownHostsFile.empty() ? GetUserDataFolder("Kestrin") + "known_hosts" : KnownHostsFile;
 }
 
+// The session belongs to the forwarder thread while it runs, so the state is the thread's.
 bool TSSHConnection::Connected() const {
-    return FSession && FForwarder && ssh_is_connected(FSession->Handle());
+    return FSession && FForwarder && FForwarder->Running();
 }
 
 void TSSHConnection::Disconnect() {

@@ -197,6 +197,9 @@ void TSSHConnection::TForwarder::Run() {
                     ssh_channel_free(channel);
                 }
                 ::close(client);
+                if (!ssh_is_connected(FSession)) {
+                    break;
+                }
                 continue;
             }
             relays.push_back({client, channel, false});
@@ -205,6 +208,7 @@ void TSSHConnection::TForwarder::Run() {
     for (auto& relay : relays) {
         relay.Close();
     }
+    FRunning = false;
 }
 
 } // namespace kestrin

@@ -33,6 +33,8 @@ public:
     ~TForwarder();
     TForwarder(const TForwarder&) = delete;
     TForwarder& operator=(const TForwarder&) = delete;
+    /// False once the thread has ended (stopped, or the session was lost).
+    bool Running() const { return FRunning; }
 
 private:
     void Run();
@@ -46,6 +48,7 @@ private:
     int FWakeRead = -1;
     int FWakeWrite = -1;
     std::atomic<bool> FStop{false};
+    std::atomic<bool> FRunning{true};
     std::thread FThread;
 };
 

@@ -2,6 +2,8 @@
 
 #include "app/Log.h"
 #include "pgaccess/DBConnection.h"
+#include "pgaccess/DBFacade.h"
+#include "pgaccess/DBObjectFactory.h"
 #include "pgaccess/PostgresDBClassInit.h"
 #include "pgaccess/PostgresDBLogonOption.h"
 #include "pgaccess/SSHConnection.h"
@@ -142,6 +144,21 @@ TEST_F(DBLogonTest, AfterConnectSetsUtf8OnlyForUtf8Databases) {
     EXPECT_EQ(Log.GetText().find("set client_encoding"), std::string::npos);
     EXPECT_NE(Log.GetText().find("client encoding UTF8."), std::string::npos);
     EXPECT_EQ(FirstValue(latin1, "SHOW CLIENT_ENCODING"), "UTF8");
+}
+
+TEST_F(DBLogonTest, FacadeLogsOffTheFactorysLogon) {
+    const auto pg = PgTestServer();
+    TDBFacade facade;
+    EXPECT_FALSE(facade.IsConnected());
+    EXPECT_FALSE(facade.Logoff());
+    TDBObjectFactory factory("Postgres");
+    facade.DBObjectFactory = &factory;
+    ASSERT_TRUE(factory.GetDBLogon()->LogonByIni(WriteLogonFile(pg.Password), "TargetDB"));
+    EXPECT_TRUE(facade.IsConnected());
+    EXPECT_TRUE(facade.Logoff());
+    EXPECT_FALSE(factory.Connected());
+    // Logging on again needs the logon window, which a run without a window does not have.
+    EXPECT_THROW(facade.Relogon(), EDBLogonError);
 }
 
 TEST_F(DBLogonTest, NoDialogWithoutWindow) {
