@@ -97,10 +97,8 @@ std::string MakeParamName(std::string_view fieldName) {
         name.erase(slash);
     }
     name = "p_" + name;
-    if (name.size() > 28) {
-        // Cut at a character boundary so that the name stays valid UTF-8.
-        name.erase(Utf8CompletePrefix(std::string_view(name).substr(0, 28)));
-    }
+    // Cut after 28 characters (code points), never inside one.
+    name.erase(Utf8Offset(name, 28));
     return name + "_0";
 }
 

@@ -85,6 +85,11 @@ TEST(UniSqlExecutorTest, StopsAtFirstFailingStatementKeepingEarlierOnes) {
     EXPECT_TRUE(executor.Success());
     EXPECT_EQ(connection->Pg().Exec("SELECT t FROM " + table).Value(0, 0), "x;y");
     EXPECT_TRUE(executor.ExecuteSql(""));
+
+    // A COPY that waits for data from the client fails without leaving the connection stuck in it.
+    EXPECT_THROW(executor.ExecuteSql("COPY " + table + " FROM STDIN; SELECT 1"), EPgError);
+    EXPECT_THROW(executor.ExecuteSql("COPY " + table + " TO STDOUT"), EPgError);
+    EXPECT_EQ(connection->Pg().Exec("SELECT count(*) FROM " + table).Value(0, 0), "1");
     connection->Pg().Exec("DROP TABLE " + table);
 }
 
