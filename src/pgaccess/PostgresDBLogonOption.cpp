@@ -37,9 +37,10 @@ void TPostgresDBLogonOption::LoadFromRegistry(const std::string& name) {
     const TUserStore store;
     const std::string key = GetKeyPath(name);
     Server = store.ReadString(key, "Server").value_or("");
-    if (const auto port = ReadStoreInteger(store, key, "Port")) {
-        Port = std::to_string(*port);
-    }
+    // A logon without a readable port reads as one without a port (Check asks for it), never as
+    // the port of the logon loaded before.
+    const auto port = ReadStoreInteger(store, key, "Port");
+    Port = port ? std::to_string(*port) : std::string();
     UserName = store.ReadString(key, "Username").value_or("");
     Database = store.ReadString(key, "Database").value_or("");
 }

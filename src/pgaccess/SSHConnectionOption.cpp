@@ -10,9 +10,7 @@ namespace kestrin {
 void TSSHConnectionOption::LoadFromRegistry(const std::string& keyPath) {
     const TUserStore store;
     SSHHost = store.ReadString(keyPath, "SSHHost").value_or("");
-    if (const auto port = ReadStoreInteger(store, keyPath, "SSHPort")) {
-        SSHPort = static_cast<int>(*port);
-    }
+    SSHPort = static_cast<int>(ReadStoreInteger(store, keyPath, "SSHPort").value_or(0));
     SSHUserName = store.ReadString(keyPath, "SSHUserName").value_or("");
     SSHSavePassword = ReadStoreBool(store, keyPath, "SSHSavePassword", false);
     SSHPasswordEncrypted = ReadStoreBool(store, keyPath, "SSHPasswordEncrypted", false);

@@ -102,7 +102,9 @@ TEST_F(LogonOptionTest, RegistryReadDefaultsAndClearPasswords) {
     Store.WriteString(key, "Password", "plain-text");
     Store.WriteString(key, "Server", "h");
     TPostgresDBLogonOption o;
+    o.Port = "6543";
     o.LoadFromRegistry("old");
+    EXPECT_EQ(o.Port, "");               // not the port of the logon loaded before
     EXPECT_EQ(o.Password, "plain-text"); // "PasswordEncrypted" absent: taken as it is
     EXPECT_FALSE(o.SavePassword);
     EXPECT_EQ(o.UseUnicode, "0");

@@ -245,6 +245,7 @@ TEST_F(SSHConnectionTest, UnknownKeyOnCommandLineLogonFails) {
 }
 
 TEST(SSHLocalPortTest, TwentyBusyPortsFail) {
+    EXPECT_EQ(TSSHConnection().LocalPort, 4217);
     const int base = FreePortRange(24217, 21);
     std::vector<std::unique_ptr<TBusyPort>> busy;
     for (int p = base; p < base + 20; ++p) {
