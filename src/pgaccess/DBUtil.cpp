@@ -1,6 +1,7 @@
 #include "pgaccess/DBUtil.h"
 
 #include "pgaccess/DBConnection.h"
+#include "pgaccess/PgConnection.h"
 #include "platform/TextConv.h"
 
 #include <array>
@@ -80,6 +81,27 @@ bool IsEmptyValueText(std::string_view text) {
 bool IsVarcharWithLength(std::string_view typeText) {
     return typeText.find("varchar") != std::string_view::npos &&
            typeText.find('(') != std::string_view::npos && typeText.find(')') != std::string_view::npos;
+}
+
+std::string FieldToText(const TPgResult& result, int row, int column) {
+    // Type OIDs of date, time, timestamp and timestamp with time zone. The server writes them in
+    // ISO form, "2024-01-02 03:04:05.678+01"; the text keeps the leading date and time parts.
+    constexpr Oid kDate = 1082, kTime = 1083, kTimestamp = 1114, kTimestampTz = 1184;
+    if (result.IsNull(row, column)) {
+        return {};
+    }
+    std::string text = result.Value(row, column);
+    const Oid type = result.ColumnType(column);
+    const bool digits = !text.empty() && text[0] >= '0' && text[0] <= '9'; // not "infinity"
+    if (digits && type == kTime && text.size() > 8) {
+        text.erase(8);
+    } else if (digits && (type == kTimestamp || type == kTimestampTz) && text.size() > 19 &&
+               text[10] == ' ') {
+        text.erase(19);
+    } else if (digits && type == kDate && text.size() > 10) {
+        text.erase(10);
+    }
+    return text;
 }
 
 std::string MakeParamName(std::string_view fieldName) {

@@ -8,6 +8,7 @@
 namespace kestrin {
 
 class TDBConnection;
+class TPgResult;
 
 /// "Postgres", "MsSql", "Mysql", "Sqlite" or "DBF" when the text contains (in any case)
 /// "postgres", "sql server", "mysql", "sqlite" or "dbf", tested in that order; else the text.
@@ -25,6 +26,9 @@ bool IsNullText(std::string_view text);
 bool IsEmptyValueText(std::string_view text);
 /// True when the type text contains "varchar", "(" and ")".
 bool IsVarcharWithLength(std::string_view typeText);
+/// A fetched value as text: a date as yyyy-mm-dd, a time as hh:nn:ss, a timestamp (with or
+/// without time zone) as yyyy-mm-dd hh:nn:ss; any other type as the server wrote it, NULL as empty.
+std::string FieldToText(const TPgResult& result, int row, int column);
 /// Parameter name of a field: "Order Date" gives "p_Order_Date_0".
 std::string MakeParamName(std::string_view fieldName);
 /// Replaces #yyyy#, #mm#, #dd#, #hh#, #mi# and #ss# (any case) by the current local date and time.

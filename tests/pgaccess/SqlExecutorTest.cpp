@@ -1,4 +1,5 @@
 #include "pgaccess/DBConnection.h"
+#include "pgaccess/DBUtil.h"
 #include "pgaccess/SqlScriptSplitter.h"
 #include "pgaccess/UniSqlExecutor.h"
 #include "support/TestSupport.h"
@@ -91,6 +92,30 @@ TEST(UniSqlExecutorTest, StopsAtFirstFailingStatementKeepingEarlierOnes) {
     EXPECT_THROW(executor.ExecuteSql("COPY " + table + " TO STDOUT"), EPgError);
     EXPECT_EQ(connection->Pg().Exec("SELECT count(*) FROM " + table).Value(0, 0), "1");
     connection->Pg().Exec("DROP TABLE " + table);
+}
+
+TEST(DBUtilTest, FieldToTextOfFetchedValues) {
+    auto connection = TestConnection();
+    const auto rows = connection->Pg().Exec(
+        "SELECT date '2024-01-02', time '03:04:05.123', timestamp '2024-01-02 03:04:05.678', "
+        "timestamptz '2024-01-02 03:04:05.5+00' AT TIME ZONE 'UTC', "
+        "(timestamptz '2024-01-02 03:04:05.5+00')::text, timestamp 'infinity', 'x;y'::text, NULL::date, "
+        "12.50");
+    const std::vector<std::string> expected = {"2024-01-02",
+                                               "03:04:05",
+                                               "2024-01-02 03:04:05",
+                                               "2024-01-02 03:04:05",
+                                               rows.Value(0, 4),
+                                               "infinity",
+                                               "x;y",
+                                               "",
+                                               "12.50"};
+    for (int column = 0; column < rows.ColumnCount(); ++column) {
+        EXPECT_EQ(FieldToText(rows, 0, column), expected[static_cast<std::size_t>(column)]) << column;
+    }
+    connection->Pg().Exec("SET TIME ZONE 'UTC'");
+    EXPECT_EQ(FieldToText(connection->Pg().Exec("SELECT timestamptz '2024-01-02 03:04:05.5+00'"), 0, 0),
+              "2024-01-02 03:04:05");
 }
 
 TEST(UniSqlExecutorTest, NeedsAnOpenConnection) {
