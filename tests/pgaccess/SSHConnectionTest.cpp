@@ -231,6 +231,22 @@ TEST_F(SSHConnectionTest, WrongSshPasswordFailsWithLogonText) {
     EXPECT_FALSE(logon.GetSSHConnection().Connected());
 }
 
+TEST_F(SSHConnectionTest, DatabaseBehindTunnelUnreachable) {
+    TrustServer();
+    Pg.Port = std::to_string(FreePortRange(31000, 1)); // nothing listens there
+    TDBLogon logon("Postgres");
+    try {
+        logon.LogonByIni(WriteTunnelLogon(Ssh.Password), "TargetDB");
+        FAIL() << "no error";
+    } catch (const EDBLogonError& e) {
+        const std::string text = e.what();
+        EXPECT_EQ(text.rfind("Can not via ini login database " + Pg.Database + ". ", 0), 0u) << text;
+        EXPECT_EQ(text.find("At SSH connect"), std::string::npos) << text;
+    }
+    EXPECT_FALSE(logon.IsConnected());
+    EXPECT_FALSE(logon.GetSSHConnection().Connected()) << "a tunnel left over from a failed logon";
+}
+
 TEST_F(SSHConnectionTest, UnknownKeyOnCommandLineLogonFails) {
     TDBLogon logon("Postgres");
     try {
