@@ -65,6 +65,7 @@ void TDBLogonOption::LoadFromIni(const std::string& fileName, const std::string&
 void TDBLogonOption::SaveToIni(const std::string& fileName, const std::string& section) {
     TLogonOption::SaveToIni(fileName, section);
     TMyIniFile ini(fileName);
+    ini.SetNewFileMode(0600);
     ini.WriteBool(section, "UseUnicode", TextToBool(UseUnicode, false));
     ini.WriteBool(section, "UseSSH", UseSSH);
     ini.WriteString(section, "DBType", GetDBType());

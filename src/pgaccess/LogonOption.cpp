@@ -59,6 +59,8 @@ void TLogonOption::LoadFromIni(const std::string& fileName, const std::string& s
 
 void TLogonOption::SaveToIni(const std::string& fileName, const std::string& section) {
     TMyIniFile ini(fileName);
+    // A logon file holds the (only scrambled) password: one this write creates is private.
+    ini.SetNewFileMode(0600);
     ini.WriteBool(section, "SavePassword", SavePassword);
     ini.WriteBool(section, "PasswordEncrypted", true);
     // A logon file must let the command line log on, so it keeps the password whatever the user's

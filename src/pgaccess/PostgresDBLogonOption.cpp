@@ -67,6 +67,7 @@ void TPostgresDBLogonOption::LoadFromIni(const std::string& fileName, const std:
 void TPostgresDBLogonOption::SaveToIni(const std::string& fileName, const std::string& section) {
     TDBLogonOption::SaveToIni(fileName, section);
     TMyIniFile ini(fileName);
+    ini.SetNewFileMode(0600);
     ini.WriteString(section, "Server", Server);
     ini.WriteString(section, "Port", Port);
     ini.WriteString(section, "Username", UserName);

@@ -6,6 +6,7 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace kestrin {
 namespace {
@@ -175,6 +176,9 @@ TEST_F(LogonOptionTest, IniLayoutAndRoundTrip) {
     TPostgresDBLogonOption loaded;
     loaded.LoadFromIni(file, "TargetDB");
     ExpectSameLogon(loaded, saved);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(LogonOptionTest, IniDefaults) {
