@@ -1,7 +1,10 @@
 #include "app/DBConvertApp.h"
 
 #include "app/DBConvertCmdLineProcessor.h"
+#include "pgaccess/DBConvertObjectFactory.h"
 #include "pgaccess/DBObjectFactory.h"
+#include "pgaccess/PostgresConvertClassInit.h"
+#include "pgaccess/PostgresDBClassInit.h"
 
 #include <array>
 #include <stdexcept>
@@ -48,6 +51,8 @@ void TDBConvertApp::InitDestDBType() {
 }
 
 void TDBConvertApp::CreateDBObjectFactories() {
+    RegisterPostgresDBClasses();
+    RegisterPostgresConvertClasses();
     InitSourceDBType();
     InitDestDBType();
     if (!SourceDBType.empty()) {
@@ -59,8 +64,10 @@ void TDBConvertApp::CreateDBObjectFactories() {
         FOwnedDestDBObjectFactory = std::make_unique<TDBObjectFactory>(DestDBType);
         DestDBObjectFactory = FOwnedDestDBObjectFactory.get();
     }
-    SourceConvertObjectFactory = std::make_unique<TDBConvertObjectFactory>(SourceDBObjectFactory.get());
-    DestConvertObjectFactory = std::make_unique<TDBConvertObjectFactory>(DestDBObjectFactory);
+    SourceConvertObjectFactory = std::make_unique<TDBConvertObjectFactory>(
+        SourceDBObjectFactory ? SourceDBObjectFactory->GetConnection() : nullptr);
+    DestConvertObjectFactory = std::make_unique<TDBConvertObjectFactory>(
+        DestDBObjectFactory ? DestDBObjectFactory->GetConnection() : nullptr);
 
     auto& globals = AppGlobals();
     globals.SourceDBObjectFactory = SourceDBObjectFactory.get();

@@ -77,10 +77,32 @@ TPgResult TPgConnection::Check(PGresult* raw, std::string_view sql) const {
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY) {
         return result;
     }
+    if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT || status == PGRES_COPY_BOTH) {
+        // COPY with the client as source or target has no data here; end it so that the
+        // connection is ready for the next statement, and report it.
+        EndCopy(status);
+        throw EPgError(std::string(sql), "COPY to or from the client is not supported", "0A000");
+    }
     const char* state = raw ? PQresultErrorField(raw, PG_DIAG_SQLSTATE) : nullptr;
     const std::string message = CleanMessage(raw ? PQresultErrorMessage(raw) : PQerrorMessage(FConn.get()));
     throw EPgError(std::string(sql), message.empty() ? CleanMessage(PQerrorMessage(FConn.get())) : message,
                    state ? state : "");
+}
+
+void TPgConnection::EndCopy(ExecStatusType status) const {
+    PGconn* conn = FConn.get();
+    if (status == PGRES_COPY_IN) {
+        PQputCopyEnd(conn, "COPY from the client is not supported");
+    } else {
+        char* buffer = nullptr;
+        while (PQgetCopyData(conn, &buffer, 0) > 0) {
+            PQfreemem(buffer);
+            buffer = nullptr;
+        }
+    }
+    while (PGresult* rest = PQgetResult(conn)) {
+        PQclear(rest);
+    }
 }
 
 TPgResult TPgConnection::Exec(std::string_view sql) {

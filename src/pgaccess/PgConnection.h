@@ -103,6 +103,8 @@ public:
 private:
     PGconn* Checked() const;
     TPgResult Check(PGresult* result, std::string_view sql) const;
+    /// Ends a COPY that expects data from or for the client and discards its results.
+    void EndCopy(ExecStatusType status) const;
 
     std::unique_ptr<PGconn, decltype(&PQfinish)> FConn{nullptr, &PQfinish};
 };

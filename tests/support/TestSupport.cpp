@@ -57,11 +57,14 @@ std::string TestDataFile(const std::string& name) {
     return std::string(KESTRIN_TEST_DATA) + "/" + name;
 }
 
-TPgTestServer PgTestServer() {
-    const std::string env = std::string(KESTRIN_TEST_STATE) + "/pg.env";
+namespace {
+
+// The KEY=value lines of a file the test-server fixtures wrote.
+std::map<std::string, std::string> ReadServerEnv(const std::string& name, const std::string& what) {
+    const std::string env = std::string(KESTRIN_TEST_STATE) + "/" + name;
     std::ifstream in(env);
     if (!in) {
-        throw std::runtime_error("no test PostgreSQL server: " + env +
+        throw std::runtime_error("no test " + what + " server: " + env +
                                  " is missing (run the tests through ctest, which starts it)");
     }
     std::map<std::string, std::string> values;
@@ -72,8 +75,21 @@ TPgTestServer PgTestServer() {
             values[line.substr(0, eq)] = line.substr(eq + 1);
         }
     }
+    return values;
+}
+
+} // namespace
+
+TPgTestServer PgTestServer() {
+    auto values = ReadServerEnv("pg.env", "PostgreSQL");
     return {values["KESTRIN_PG_HOST"], values["KESTRIN_PG_PORT"], values["KESTRIN_PG_USER"],
             values["KESTRIN_PG_PASSWORD"], values["KESTRIN_PG_DATABASE"]};
+}
+
+TSshTestServer SshTestServer() {
+    auto values = ReadServerEnv("ssh.env", "SSH");
+    return {values["KESTRIN_SSH_HOST"], std::stoi(values["KESTRIN_SSH_PORT"]), values["KESTRIN_SSH_USER"],
+            values["KESTRIN_SSH_PASSWORD"], values["KESTRIN_SSH_FINGERPRINT"]};
 }
 
 } // namespace kestrin::test

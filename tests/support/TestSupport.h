@@ -64,4 +64,17 @@ struct TPgTestServer {
 /// The test server's settings from the file the fixture wrote; the test fails when it is missing.
 TPgTestServer PgTestServer();
 
+/// Connection settings of the test SSH server (password authentication, local forwarding).
+struct TSshTestServer {
+    std::string Host;
+    int Port = 0;
+    std::string User;
+    std::string Password;
+    /// MD5 fingerprint of its host key, "aa:bb:...".
+    std::string Fingerprint;
+};
+
+/// The test SSH server's settings from the file the fixture wrote; throws when it is missing.
+TSshTestServer SshTestServer();
+
 } // namespace kestrin::test

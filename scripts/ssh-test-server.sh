@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# Starts or stops the throwaway OpenSSH server of a test run.
+#
+#   ssh-test-server.sh start STATE_DIR   run sshd on 127.0.0.1 at a free port with its own
+#                                        configuration and a fresh host key in a new temporary
+#                                        folder; password authentication for a test user with a
+#                                        random password; write STATE_DIR/ssh.env
+#   ssh-test-server.sh stop STATE_DIR    stop sshd, lock the test user's password, remove the
+#                                        folder and STATE_DIR/ssh.env
+#
+# The test user is a system user without a shell ("kestrin-ssh-" + a digest of STATE_DIR, so test
+# runs of different build trees do not share a password); it can only forward ports to
+# 127.0.0.1. Creating it and running sshd needs root. An already running server can be named
+# instead through KESTRIN_SSH_HOST, KESTRIN_SSH_PORT, KESTRIN_SSH_USER, KESTRIN_SSH_PASSWORD and
+# KESTRIN_SSH_FINGERPRINT (MD5, "aa:bb:..."); it is then neither started nor stopped.
+set -euo pipefail
+
+command=${1:?usage: ssh-test-server.sh start|stop STATE_DIR}
+state=${2:?usage: ssh-test-server.sh start|stop STATE_DIR}
+env_file="$state/ssh.env"
+sshd_bin=/usr/sbin/sshd
+
+port_is_free() {
+    ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+
+value_of() {
+    sed -n "s/^$1=//p" "$env_file"
+}
+
+stop_server() {
+    [ -f "$env_file" ] || return 0
+    local dir owned user pid
+    dir=$(value_of KESTRIN_SSH_DIR)
+    owned=$(value_of KESTRIN_SSH_OWNED)
+    user=$(value_of KESTRIN_SSH_USER)
+    if [ "$owned" = 1 ] && [ -n "$dir" ] && [ -d "$dir" ]; then
+        if [ -f "$dir/sshd.pid" ]; then
+            pid=$(cat "$dir/sshd.pid")
+            kill "$pid" 2>/dev/null || true
+            for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+        fi
+        rm -rf "$dir"
+        [ -n "$user" ] && passwd -l "$user" >/dev/null 2>&1 || true
+    fi
+    rm -f "$env_file"
+}
+
+write_env() {
+    umask 077
+    mkdir -p "$state"
+    cat >"$env_file" <<ENV
+KESTRIN_SSH_HOST=$1
+KESTRIN_SSH_PORT=$2
+KESTRIN_SSH_USER=$3
+KESTRIN_SSH_PASSWORD=$4
+KESTRIN_SSH_FINGERPRINT=$5
+KESTRIN_SSH_DIR=${6:-}
+KESTRIN_SSH_OWNED=${7:-0}
+ENV
+}
+
+start_server() {
+    stop_server
+    if [ -n "${KESTRIN_SSH_HOST:-}" ]; then
+        write_env "$KESTRIN_SSH_HOST" "${KESTRIN_SSH_PORT:-22}" "${KESTRIN_SSH_USER:?}" \
+            "${KESTRIN_SSH_PASSWORD:-}" "${KESTRIN_SSH_FINGERPRINT:-}"
+        echo "ssh-test-server: using the named server $KESTRIN_SSH_HOST:${KESTRIN_SSH_PORT:-22}"
+        return
+    fi
+    if [ "$(id -u)" != 0 ]; then
+        echo "ssh-test-server: starting sshd with a password-authenticated test user needs root" >&2
+        exit 1
+    fi
+    [ -x "$sshd_bin" ] || { echo "ssh-test-server: $sshd_bin not found (package openssh-server)" >&2; exit 1; }
+
+    local user dir password fingerprint port tries=0
+    user="kestrin-ssh-$(printf '%s' "$(realpath -m "$state")" | md5sum | cut -c1-6)"
+    if ! id -u "$user" >/dev/null 2>&1; then
+        useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user"
+    fi
+    password=$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')
+    printf '%s:%s\n' "$user" "$password" | chpasswd
+    usermod -U "$user" >/dev/null 2>&1 || true
+
+    dir=$(mktemp -d /tmp/kestrin-ssh.XXXXXX)
+    chmod 700 "$dir"
+    # Record the folder at once, so a failed start is still cleaned up by "stop".
+    write_env 127.0.0.1 0 "$user" "$password" "" "$dir" 1
+    ssh-keygen -q -t ed25519 -N '' -C kestrin-test-host -f "$dir/host_ed25519"
+    fingerprint=$(ssh-keygen -l -E md5 -f "$dir/host_ed25519.pub" | awk '{print $2}' | sed 's/^MD5://')
+    mkdir -p /run/sshd
+    chmod 755 /run/sshd
+
+    while :; do
+        port=$((20000 + RANDOM % 20000))
+        tries=$((tries + 1))
+        if port_is_free "$port"; then
+            cat >"$dir/sshd_config" <<CONF
+Port $port
+ListenAddress 127.0.0.1
+HostKey $dir/host_ed25519
+PidFile $dir/sshd.pid
+UsePAM no
+PasswordAuthentication yes
+KbdInteractiveAuthentication no
+PubkeyAuthentication no
+AuthorizedKeysFile none
+PermitRootLogin no
+PermitEmptyPasswords no
+AllowUsers $user
+AllowTcpForwarding local
+PermitOpen 127.0.0.1:* localhost:*
+AllowAgentForwarding no
+X11Forwarding no
+PermitTTY no
+StrictModes no
+PrintMotd no
+MaxAuthTries 10
+MaxStartups 50
+LogLevel VERBOSE
+CONF
+            "$sshd_bin" -t -f "$dir/sshd_config"
+            if "$sshd_bin" -f "$dir/sshd_config" -E "$dir/sshd.log"; then
+                for _ in $(seq 100); do
+                    port_is_free "$port" || break
+                    sleep 0.1
+                done
+                port_is_free "$port" || break
+            fi
+        fi
+        if [ "$tries" -ge 10 ]; then
+            cat "$dir/sshd.log" >&2 || true
+            echo "ssh-test-server: could not start sshd" >&2
+            exit 1
+        fi
+    done
+    write_env 127.0.0.1 "$port" "$user" "$password" "$fingerprint" "$dir" 1
+    echo "ssh-test-server: sshd on 127.0.0.1:$port for user $user, host key MD5:$fingerprint"
+}
+
+case "$command" in
+start) start_server ;;
+stop) stop_server ;;
+*) echo "usage: ssh-test-server.sh start|stop STATE_DIR" >&2; exit 2 ;;
+esac

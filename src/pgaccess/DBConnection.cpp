@@ -1,0 +1,16 @@
+#include "pgaccess/DBConnection.h"
+
+namespace kestrin {
+
+void TDBConnection::Connect() {
+    TPgConnectParams params;
+    params.Host = Server;
+    params.Port = Port > 0 ? std::to_string(Port) : std::string();
+    params.User = Username;
+    params.Password = Password;
+    params.Database = Database;
+    params.ConnectTimeout = ConnectTimeout;
+    FPg.Connect(params);
+}
+
+} // namespace kestrin

@@ -1,0 +1,288 @@
+#include "pgaccess/SSHConnection.h"
+
+#include "pgaccess/CryptUtil.h"
+#include "pgaccess/DBConnection.h"
+#include "pgaccess/DBLogon.h"
+#include "pgaccess/PostgresDBClassInit.h"
+#include "pgaccess/PostgresDBLogonOption.h"
+#include "support/TestSupport.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace kestrin {
+namespace {
+
+using test::PgTestServer;
+using test::ReadFile;
+using test::SshTestServer;
+using test::TPrivateHomeTest;
+using test::WriteFile;
+
+// A listening socket on 127.0.0.1 that keeps a port busy while it lives.
+class TBusyPort {
+public:
+    explicit TBusyPort(int port) : FFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<uint16_t>(port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        FListening =
+            ::bind(FFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(FFd, 1) == 0;
+    }
+    ~TBusyPort() { ::close(FFd); }
+    TBusyPort(const TBusyPort&) = delete;
+    TBusyPort& operator=(const TBusyPort&) = delete;
+    bool Listening() const { return FListening; }
+
+private:
+    int FFd;
+    bool FListening = false;
+};
+
+// The first of `count` consecutive free ports from `from` on.
+int FreePortRange(int from, int count) {
+    for (int base = from; base < 60000; base += count) {
+        bool free = true;
+        for (int p = base; p < base + count && free; ++p) {
+            free = TBusyPort(p).Listening();
+        }
+        if (free) {
+            return base;
+        }
+    }
+    throw std::runtime_error("no free port range");
+}
+
+class SSHConnectionTest : public TPrivateHomeTest {
+protected:
+    void SetUp() override {
+        RegisterPostgresDBClasses();
+        TSSHConnection::SetDefaultHostKeyHandler(nullptr);
+    }
+    void TearDown() override { TSSHConnection::SetDefaultHostKeyHandler(nullptr); }
+
+    void Configure(TSSHConnection& ssh) const {
+        ssh.Host = Ssh.Host;
+        ssh.Port = Ssh.Port;
+        ssh.UserName = Ssh.User;
+        ssh.Password = Ssh.Password;
+        ssh.RemotePort = std::stoi(Pg.Port);
+    }
+
+    // Accepts the server's key once, so that it is in the store.
+    void TrustServer() {
+        TSSHConnection ssh;
+        Configure(ssh);
+        ssh.OnUnknownHostKey = [](const std::string&) { return true; };
+        ssh.Connect();
+    }
+
+    // A logon file whose logon goes through the test SSH server to the test database.
+    std::string WriteTunnelLogon(const std::string& sshPassword) const {
+        TPostgresDBLogonOption option;
+        option.Server = "db.behind.tunnel"; // the tunnel reaches the database at the SSH host
+        option.Port = Pg.Port;
+        option.UserName = Pg.User;
+        option.Password = Pg.Password;
+        option.Database = Pg.Database;
+        option.UseUnicode = "True";
+        option.UseSSH = true;
+        option.SSHOption = {Ssh.Host, Ssh.Port, Ssh.User, false, false, sshPassword};
+        const std::string file = Home.File("tunnel.ldr");
+        option.SaveToIni(file, "TargetDB");
+        return file;
+    }
+
+    test::TSshTestServer Ssh = SshTestServer();
+    test::TPgTestServer Pg = PgTestServer();
+};
+
+TEST_F(SSHConnectionTest, UnknownKeyWithoutHandlerIsRefused) {
+    TSSHConnection ssh;
+    Configure(ssh);
+    try {
+        ssh.Connect();
+        FAIL() << "an unknown host key was accepted";
+    } catch (const ESSHError& e) {
+        const std::string text = e.what();
+        EXPECT_NE(text.find("is not known"), std::string::npos) << text;
+        EXPECT_NE(text.find(Ssh.Fingerprint), std::string::npos) << text;
+    }
+    EXPECT_FALSE(ssh.Connected());
+    EXPECT_EQ(ReadFile(ssh.HostKeyStoreFile()).find("ssh-ed25519"), std::string::npos);
+}
+
+TEST_F(SSHConnectionTest, AcceptedKeyIsStoredAndNotAskedAgain) {
+    std::vector<std::string> questions;
+    TSSHConnection::SetDefaultHostKeyHandler([&questions](const std::string& q) {
+        questions.push_back(q);
+        return true;
+    });
+    TSSHConnection ssh;
+    Configure(ssh);
+    ssh.Connect();
+    EXPECT_TRUE(ssh.Connected());
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0], "The authenticity of server can not be verified.\n"
+                            "Fingerprint for the key received from server: " +
+                                Ssh.Fingerprint +
+                                ".\n"
+                                "Key length: 256 bits.\n"
+                                "Are you sure you want to continue connecting?");
+    ssh.Disconnect();
+    EXPECT_FALSE(ssh.Connected());
+    EXPECT_NE(ReadFile(ssh.HostKeyStoreFile()).find("ssh-ed25519"), std::string::npos);
+
+    ssh.Connect();
+    EXPECT_TRUE(ssh.Connected());
+    EXPECT_EQ(questions.size(), 1u) << "a stored key must not be asked about again";
+}
+
+TEST_F(SSHConnectionTest, KeyRefusedByUserIsNotStored) {
+    TSSHConnection ssh;
+    Configure(ssh);
+    ssh.OnUnknownHostKey = [](const std::string&) { return false; };
+    EXPECT_THROW(ssh.Connect(), ESSHError);
+    EXPECT_FALSE(ssh.Connected());
+    EXPECT_EQ(ReadFile(ssh.HostKeyStoreFile()).find("ssh-ed25519"), std::string::npos);
+}
+
+TEST_F(SSHConnectionTest, ChangedKeyIsAlwaysRefused) {
+    TSSHConnection ssh;
+    Configure(ssh);
+    // Another key stored for this server.
+    WriteFile(ssh.HostKeyStoreFile(),
+              "[" + Ssh.Host + "]:" + std::to_string(Ssh.Port) +
+                  " ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIAcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcH\n");
+    bool asked = false;
+    ssh.OnUnknownHostKey = [&asked](const std::string&) { return asked = true; };
+    try {
+        ssh.Connect();
+        FAIL() << "a changed host key was accepted";
+    } catch (const ESSHError& e) {
+        EXPECT_NE(std::string(e.what()).find("differs from the key stored"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(asked);
+}
+
+TEST_F(SSHConnectionTest, LogonByIniThroughTunnel) {
+    TrustServer();
+    const int base = FreePortRange(4217, 2);
+    const TBusyPort busy(base);
+    TDBLogon logon("Postgres");
+    logon.GetSSHConnection().LocalPort = base;
+    ASSERT_TRUE(logon.LogonByIni(WriteTunnelLogon(Ssh.Password), "TargetDB"));
+
+    auto& connection = logon.GetConnection();
+    EXPECT_EQ(connection.Server, "127.0.0.1");
+    EXPECT_EQ(connection.Port, base + 1);
+    EXPECT_EQ(logon.GetSSHConnection().LocalPort, base + 1);
+    EXPECT_EQ(logon.GetOption().SSHOption.SSHHost, Ssh.Host);
+    EXPECT_EQ(dynamic_cast<TPostgresDBLogonOption&>(logon.GetOption()).Server, "db.behind.tunnel");
+
+    auto& pg = connection.Pg();
+    EXPECT_EQ(pg.Exec("select current_database()").Value(0, 0), Pg.Database);
+    // A result far larger than one channel window crosses the tunnel whole.
+    const auto big = pg.Exec("select string_agg(md5(i::text), '') from generate_series(1, 50000) i");
+    EXPECT_EQ(big.Value(0, 0).size(), 50000u * 32);
+    pg.Exec("create temporary table t (n int)");
+    pg.Exec("insert into t select generate_series(1, 1000)");
+    EXPECT_EQ(pg.Exec("select sum(n) from t").Value(0, 0), "500500");
+
+    // A second client through the same forward.
+    TDBConnection second;
+    second.Server = "127.0.0.1";
+    second.Port = connection.Port;
+    second.Username = Pg.User;
+    second.Password = Pg.Password;
+    second.Database = Pg.Database;
+    second.Connect();
+    EXPECT_EQ(second.Pg().Exec("select 1").Value(0, 0), "1");
+    second.Disconnect();
+
+    logon.Logoff();
+    EXPECT_FALSE(logon.IsConnected());
+    EXPECT_FALSE(logon.GetSSHConnection().Connected());
+    EXPECT_TRUE(TBusyPort(base + 1).Listening()) << "the forward's port must be closed after logoff";
+
+    // The port found stays the starting point of the next tunnel.
+    ASSERT_TRUE(logon.LogonByIni(WriteTunnelLogon(Ssh.Password), "TargetDB"));
+    EXPECT_EQ(logon.GetConnection().Port, base + 1);
+}
+
+TEST_F(SSHConnectionTest, WrongSshPasswordFailsWithLogonText) {
+    TrustServer();
+    TDBLogon logon("Postgres");
+    try {
+        logon.LogonByIni(WriteTunnelLogon("wrong-" + Ssh.Password), "TargetDB");
+        FAIL() << "no error";
+    } catch (const EDBLogonError& e) {
+        const std::string text = e.what();
+        EXPECT_EQ(text.rfind("Can not via ini login database " + Pg.Database + ". At SSH connect: ", 0), 0u)
+            << text;
+        EXPECT_NE(text.find("authentication"), std::string::npos) << text;
+        EXPECT_EQ(text.find(Ssh.Password), std::string::npos);
+    }
+    EXPECT_FALSE(logon.IsConnected());
+    EXPECT_FALSE(logon.GetSSHConnection().Connected());
+}
+
+TEST_F(SSHConnectionTest, DatabaseBehindTunnelUnreachable) {
+    TrustServer();
+    Pg.Port = std::to_string(FreePortRange(31000, 1)); // nothing listens there
+    TDBLogon logon("Postgres");
+    try {
+        logon.LogonByIni(WriteTunnelLogon(Ssh.Password), "TargetDB");
+        FAIL() << "no error";
+    } catch (const EDBLogonError& e) {
+        const std::string text = e.what();
+        EXPECT_EQ(text.rfind("Can not via ini login database " + Pg.Database + ". ", 0), 0u) << text;
+        EXPECT_EQ(text.find("At SSH connect"), std::string::npos) << text;
+    }
+    EXPECT_FALSE(logon.IsConnected());
+    EXPECT_FALSE(logon.GetSSHConnection().Connected()) << "a tunnel left over from a failed logon";
+}
+
+TEST_F(SSHConnectionTest, UnknownKeyOnCommandLineLogonFails) {
+    TDBLogon logon("Postgres");
+    try {
+        logon.LogonByIni(WriteTunnelLogon(Ssh.Password), "TargetDB");
+        FAIL() << "no error";
+    } catch (const EDBLogonError& e) {
+        const std::string text = e.what();
+        EXPECT_EQ(text.rfind("Can not via ini login database " + Pg.Database + ". At SSH connect: ", 0), 0u)
+            << text;
+        EXPECT_NE(text.find("is not known"), std::string::npos) << text;
+    }
+}
+
+TEST(SSHLocalPortTest, TwentyBusyPortsFail) {
+    EXPECT_EQ(TSSHConnection().LocalPort, 4217);
+    const int base = FreePortRange(24217, 21);
+    std::vector<std::unique_ptr<TBusyPort>> busy;
+    for (int p = base; p < base + 20; ++p) {
+        busy.push_back(std::make_unique<TBusyPort>(p));
+        ASSERT_TRUE(busy.back()->Listening());
+    }
+    int port = base;
+    try {
+        OpenLocalListener(port);
+        FAIL() << "no error";
+    } catch (const ESSHError& e) {
+        EXPECT_STREQ(e.what(), "Can not use SSH tunneling: bing listen port error.");
+    }
+    EXPECT_EQ(port, base + 19);
+
+    busy.pop_back(); // base + 19 is free again
+    port = base;
+    const int fd = OpenLocalListener(port);
+    EXPECT_EQ(port, base + 19);
+    ::close(fd);
+}
+
+} // namespace
+} // namespace kestrin
