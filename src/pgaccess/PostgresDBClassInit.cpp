@@ -1,5 +1,6 @@
 #include "pgaccess/PostgresDBClassInit.h"
 
+#include "ddl/PostgresTableCreator.h"
 #include "pgaccess/PostgresDBDictionary.h"
 #include "pgaccess/PostgresDBHelper.h"
 #include "pgaccess/PostgresDBLogonOption.h"
@@ -13,6 +14,7 @@ void RegisterPostgresDBClasses() {
     TRttiUtil::RegisterClass<TPostgresDBHelper>("UPostgresDBHelper.TPostgresDBHelper");
     TRttiUtil::RegisterClass<TPostgresDBDictionary>("UPostgresDBDictionary.TPostgresDBDictionary");
     TRttiUtil::RegisterClass<TPostgresDBLogonOption>("UPostgresDBLogonOption.TPostgresDBLogonOption");
+    TRttiUtil::RegisterClass<TPostgresTableCreator>("UPostgresTableCreator.TPostgresTableCreator");
 }
 
 } // namespace kestrin
