@@ -30,6 +30,8 @@ TPcreCode Compile(const TDateFormatEntry& entry) {
                                "\": " + reinterpret_cast<const char*>(message) + " at offset " +
                                std::to_string(errorOffset));
     }
+    // Machine code where the platform allows it; the interpreter otherwise, with the same results.
+    pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
     return code;
 }
 
@@ -72,6 +74,33 @@ void Dequote(std::string& text, char quote) {
     text = std::move(inner);
 }
 
+bool IsRegexBlank(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+/// Cuts every run of more than two blanks down to its first and last blank. No expression can
+/// tell the shorter run from the longer (blanks are matched only by "\s+", or by a single "." that
+/// must be followed by a digit), but runs of thousands of blanks between two "\s+" make the tries
+/// take time quadratic in the run's length.
+void ShortenBlankRuns(std::string& text) {
+    std::size_t out = 0;
+    for (std::size_t in = 0; in < text.size();) {
+        if (!IsRegexBlank(text[in])) {
+            text[out++] = text[in++];
+            continue;
+        }
+        const std::size_t start = in;
+        while (in < text.size() && IsRegexBlank(text[in])) {
+            ++in;
+        }
+        text[out++] = text[start];
+        if (in - start > 1) {
+            text[out++] = text[in - 1];
+        }
+    }
+    text.resize(out);
+}
+
 } // namespace
 
 std::string PrepareDateText(std::string_view value) {
@@ -95,7 +124,8 @@ const std::vector<TDateFormatEntry>& TDateFormatDetector::Entries() const {
 }
 
 std::string TDateFormatDetector::Detect(std::string_view value) const {
-    const std::string text = PrepareDateText(value);
+    std::string text = PrepareDateText(value);
+    ShortenBlankRuns(text);
     const auto& codes = CompiledExpressions();
     pcre2_match_data* matchData = ThreadMatchData();
     const auto subject = reinterpret_cast<PCRE2_SPTR>(text.data());

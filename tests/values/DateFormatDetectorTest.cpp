@@ -128,6 +128,27 @@ TEST(DateFormatDetectorTest, CannotDetect) {
     });
 }
 
+// Long runs of blanks are cut short before the tries; a run must still count as more than one
+// character where a single "." would take one blank.
+TEST(DateFormatDetectorTest, BlankRunsAndLongValues) {
+    const std::string blanks(200000, ' ');
+    const std::string tabs(200000, '\t');
+    ExpectDetected({
+        {"2019 01 02 10:30:00.123", "yyyy.mm.dd hh24:mi:ss.fff"},
+        {"2019  01  02 10:30:00.123", "Cannot Detect"},
+        {"2019     01     02 10:30:00.123", "Cannot Detect"},
+        {"2019 01 02 \t\r\n 10:30:00.123", "yyyy.mm.dd hh24:mi:ss.fff"},
+    });
+    const TDateFormatDetector detector;
+    EXPECT_EQ(detector.Detect("MON" + tabs + "JAN" + blanks + "05 2019 10:30:00 GMT+0100"),
+              "dy mon dd yyyy hh24:mi:ss GMTTZR");
+    EXPECT_EQ(detector.Detect("MON" + tabs + "X"), "Cannot Detect");
+    EXPECT_EQ(detector.Detect("JAN" + blanks + "5 2019 10:30AM"), "mon dd yyyy hh:miAM");
+    EXPECT_EQ(detector.Detect("0." + std::string(1000000, '7')), "Excel Time");
+    EXPECT_EQ(detector.Detect("isodate" + blanks + "x"), "ISODate");
+    EXPECT_EQ(detector.Detect(std::string(1000000, 'a') + " 1"), "Cannot Detect");
+}
+
 TEST(DateFormatDetectorTest, ExpressionsFromNames) {
     EXPECT_EQ(
         DateFormatExpression("yyyy-mm-dd hh24:mi:ss"),
