@@ -1,11 +1,13 @@
 #include "values/DateFormatDetector.h"
 
-#define PCRE2_CODE_UNIT_WIDTH 8
 #include "platform/TextConv.h"
 
+#include <cstdint>
 #include <memory>
-#include <pcre2.h>
 #include <stdexcept>
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
 
 namespace kestrin {
 namespace {
