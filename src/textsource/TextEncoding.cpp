@@ -5,6 +5,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
+
 namespace kestrin {
 
 namespace {
@@ -73,6 +80,34 @@ inline bool IsContinuation(unsigned char b) {
     return (b & 0xC0) == 0x80;
 }
 
+// Number of leading bytes below 0x80, found a vector or a word at a time.
+inline std::size_t AsciiPrefix(const unsigned char* p, const unsigned char* end) {
+    const unsigned char* q = p;
+#if defined(__SSE2__)
+    while (end - q >= 16) {
+        const auto mask =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q))));
+        if (mask != 0) {
+            return static_cast<std::size_t>(q - p) + static_cast<std::size_t>(__builtin_ctz(mask));
+        }
+        q += 16;
+    }
+#endif
+    while (end - q >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, q, 8);
+        if ((w & kHighBits) != 0) {
+            return static_cast<std::size_t>(q - p) +
+                   static_cast<std::size_t>(__builtin_ctzll(w & kHighBits) / 8);
+        }
+        q += 8;
+    }
+    while (q < end && *q < 0x80) {
+        ++q;
+    }
+    return static_cast<std::size_t>(q - p);
+}
+
 } // namespace
 
 TTextDecoder DecoderForEncodingName(std::string_view name) {
@@ -125,27 +160,17 @@ std::string GuessFileEncoding(const std::string& fileName) {
     return GuessEncodingFromHead(ReadHead(fileName, 4));
 }
 
-bool IsStrictUtf8(std::string_view bytes) {
+namespace {
+
+bool IsStrictUtf8Scalar(std::string_view bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* const end = p + bytes.size();
     while (p < end) {
-        while (end - p >= 16) {
-            std::uint64_t a, b;
-            std::memcpy(&a, p, 8);
-            std::memcpy(&b, p + 8, 8);
-            if (((a | b) & kHighBits) != 0) {
-                break;
-            }
-            p += 16;
-        }
+        p += AsciiPrefix(p, end);
         if (p == end) {
             break;
         }
         const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
         const std::ptrdiff_t left = end - p;
         if (c >= 0xC2 && c <= 0xDF) {
             if (left < 2 || !IsContinuation(p[1])) {
@@ -175,27 +200,133 @@ bool IsStrictUtf8(std::string_view bytes) {
     return true;
 }
 
+#if defined(__x86_64__)
+// The lookup-table validation of Keiser and Lemire ("Validating UTF-8 In Less Than One
+// Instruction Per Byte"): each byte is classified together with the one before it by three
+// 16-entry tables; any error leaves a bit set. Runs 16 bytes at a time with SSSE3.
+constexpr std::uint8_t kTooShort = 1 << 0;
+constexpr std::uint8_t kTooLong = 1 << 1;
+constexpr std::uint8_t kOverlong3 = 1 << 2;
+constexpr std::uint8_t kTooLarge = 1 << 3;
+constexpr std::uint8_t kSurrogate = 1 << 4;
+constexpr std::uint8_t kOverlong2 = 1 << 5;
+constexpr std::uint8_t kTooLarge1000 = 1 << 6;
+constexpr std::uint8_t kOverlong4 = 1 << 6;
+constexpr std::uint8_t kTwoConts = 1 << 7;
+constexpr std::uint8_t kCarry = kTooShort | kTooLong | kTwoConts;
+
+__attribute__((target("ssse3"))) inline __m128i
+Table(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3, std::uint8_t b4, std::uint8_t b5,
+      std::uint8_t b6, std::uint8_t b7, std::uint8_t b8, std::uint8_t b9, std::uint8_t b10, std::uint8_t b11,
+      std::uint8_t b12, std::uint8_t b13, std::uint8_t b14, std::uint8_t b15) {
+    return _mm_setr_epi8(
+        static_cast<char>(b0), static_cast<char>(b1), static_cast<char>(b2), static_cast<char>(b3),
+        static_cast<char>(b4), static_cast<char>(b5), static_cast<char>(b6), static_cast<char>(b7),
+        static_cast<char>(b8), static_cast<char>(b9), static_cast<char>(b10), static_cast<char>(b11),
+        static_cast<char>(b12), static_cast<char>(b13), static_cast<char>(b14), static_cast<char>(b15));
+}
+
+__attribute__((target("ssse3"))) inline __m128i HighNibbles(__m128i v) {
+    return _mm_and_si128(_mm_srli_epi16(v, 4), _mm_set1_epi8(0x0F));
+}
+
+// The three classification tables, and the largest byte that may end a chunk in each place
+// without starting a sequence the chunk does not finish.
+struct TUtf8Tables {
+    __m128i Byte1High, Byte1Low, Byte2High, IncompleteMax;
+};
+
+// What one chunk hands to the next.
+struct TUtf8State {
+    __m128i Error, Previous, PreviousIncomplete;
+};
+
+__attribute__((target("ssse3"))) TUtf8Tables MakeUtf8Tables() {
+    constexpr std::uint8_t kLarge = kCarry | kTooLarge | kTooLarge1000;
+    constexpr std::uint8_t kCont = kTooLong | kOverlong2 | kTwoConts;
+    return {
+        Table(kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTwoConts,
+              kTwoConts, kTwoConts, kTwoConts, kTooShort | kOverlong2, kTooShort,
+              kTooShort | kOverlong3 | kSurrogate, kTooShort | kTooLarge | kTooLarge1000 | kOverlong4),
+        Table(kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry, kCarry,
+              kCarry | kTooLarge, kLarge, kLarge, kLarge, kLarge, kLarge, kLarge, kLarge, kLarge,
+              kLarge | kSurrogate, kLarge, kLarge),
+        Table(kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+              kCont | kOverlong3 | kTooLarge1000 | kOverlong4, kCont | kOverlong3 | kTooLarge,
+              kCont | kSurrogate | kTooLarge, kCont | kSurrogate | kTooLarge, kTooShort, kTooShort, kTooShort,
+              kTooShort),
+        Table(255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 0xF0 - 1, 0xE0 - 1, 0xC0 - 1)};
+}
+
+__attribute__((target("ssse3"))) inline void CheckUtf8Chunk(const TUtf8Tables& t, TUtf8State& s,
+                                                            __m128i input) {
+    if (_mm_movemask_epi8(input) == 0) {
+        s.Error = _mm_or_si128(s.Error, s.PreviousIncomplete);
+        s.Previous = input;
+        s.PreviousIncomplete = _mm_setzero_si128();
+        return;
+    }
+    const __m128i prev1 = _mm_alignr_epi8(input, s.Previous, 15);
+    const __m128i special =
+        _mm_and_si128(_mm_and_si128(_mm_shuffle_epi8(t.Byte1High, HighNibbles(prev1)),
+                                    _mm_shuffle_epi8(t.Byte1Low, _mm_and_si128(prev1, _mm_set1_epi8(0x0F)))),
+                      _mm_shuffle_epi8(t.Byte2High, HighNibbles(input)));
+    const __m128i prev2 = _mm_alignr_epi8(input, s.Previous, 14);
+    const __m128i prev3 = _mm_alignr_epi8(input, s.Previous, 13);
+    const __m128i third = _mm_subs_epu8(prev2, _mm_set1_epi8(static_cast<char>(0xE0 - 0x80)));
+    const __m128i fourth = _mm_subs_epu8(prev3, _mm_set1_epi8(static_cast<char>(0xF0 - 0x80)));
+    const __m128i mustContinue =
+        _mm_and_si128(_mm_or_si128(third, fourth), _mm_set1_epi8(static_cast<char>(0x80)));
+    s.Error = _mm_or_si128(s.Error, _mm_xor_si128(mustContinue, special));
+    s.PreviousIncomplete = _mm_subs_epu8(input, t.IncompleteMax);
+    s.Previous = input;
+}
+
+__attribute__((target("ssse3"))) bool IsStrictUtf8Ssse3(std::string_view bytes) {
+    static const TUtf8Tables tables = MakeUtf8Tables();
+    TUtf8State state{_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    for (; end - p >= 16; p += 16) {
+        CheckUtf8Chunk(tables, state, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    }
+    // The rest padded with zeros: ASCII, which also exposes a sequence cut by the end.
+    alignas(16) char tail[16] = {};
+    if (end > p) {
+        std::memcpy(tail, p, static_cast<std::size_t>(end - p));
+    }
+    CheckUtf8Chunk(tables, state, _mm_load_si128(reinterpret_cast<const __m128i*>(tail)));
+    CheckUtf8Chunk(tables, state, _mm_setzero_si128());
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(state.Error, _mm_setzero_si128())) == 0xFFFF;
+}
+#endif
+
+} // namespace
+
+bool IsStrictUtf8(std::string_view bytes) {
+#if defined(__x86_64__)
+    static const bool hasSsse3 = __builtin_cpu_supports("ssse3");
+    if (hasSsse3) {
+        return IsStrictUtf8Ssse3(bytes);
+    }
+#endif
+    return IsStrictUtf8Scalar(bytes);
+}
+
 std::size_t AnsiToUtf8(std::string_view bytes, char* out) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* const end = p + bytes.size();
     char* const start = out;
     while (p < end) {
-        if (end - p >= 8) {
-            std::uint64_t w;
-            std::memcpy(&w, p, 8);
-            if ((w & kHighBits) == 0) {
-                std::memcpy(out, p, 8);
-                p += 8;
-                out += 8;
-                continue;
-            }
+        const std::size_t ascii = AsciiPrefix(p, end);
+        std::memcpy(out, p, ascii);
+        p += ascii;
+        out += ascii;
+        if (p == end) {
+            break;
         }
         const unsigned char b = *p++;
-        if (b < 0x80) {
-            *out++ = static_cast<char>(b);
-        } else {
-            out = PutUtf8(out, b < 0xA0 ? kCp1252High[b - 0x80] : char32_t{b});
-        }
+        out = PutUtf8(out, b < 0xA0 ? kCp1252High[b - 0x80] : char32_t{b});
     }
     return static_cast<std::size_t>(out - start);
 }

@@ -79,14 +79,29 @@ TEST(TextEncodingTest, StrictUtf8AgreesWithTheReferenceCheck) {
     std::mt19937 random(42);
     const unsigned char alphabet[] = {'a',  '\n', 0x80, 0xBF, 0xC2, 0xC3, 0xDF, 0xE0, 0xE2,
                                       0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0x9F, 0xA0, 0x8F, 0x90};
-    for (int round = 0; round < 20000; ++round) {
-        std::string text(random() % 40, 'x');
+    for (int round = 0; round < 40000; ++round) {
+        std::string text(random() % (round % 2 == 0 ? 40 : 200), 'x');
         for (char& c : text) {
-            if (random() % 3 == 0) {
+            if (random() % (round % 4 < 2 ? 3 : 40) == 0) {
                 c = static_cast<char>(alphabet[random() % sizeof(alphabet)]);
             }
         }
         ASSERT_EQ(IsStrictUtf8(text), IsValidUtf8(text)) << round;
+    }
+    // Valid texts of one- to four-byte characters, then each with one byte changed.
+    const char32_t points[] = {U'a', U'\n', 0xE9, 0x7FF, 0x800, 0x20AC, 0xFFFD, 0x10000, 0x1F600, 0x10FFFF};
+    for (int round = 0; round < 5000; ++round) {
+        std::string text;
+        for (std::size_t n = random() % 120; n > 0; --n) {
+            AppendUtf8(text, points[random() % std::size(points)]);
+        }
+        ASSERT_TRUE(IsStrictUtf8(text)) << round;
+        if (!text.empty()) {
+            text[random() % text.size()] = static_cast<char>(random() % 256);
+            ASSERT_EQ(IsStrictUtf8(text), IsValidUtf8(text)) << round;
+            ASSERT_EQ(IsStrictUtf8(text.substr(0, text.size() - 1)),
+                      IsValidUtf8(text.substr(0, text.size() - 1)));
+        }
     }
 }
 
