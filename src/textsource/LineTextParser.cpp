@@ -3,7 +3,11 @@
 #include "platform/TextConv.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kestrin {
 
@@ -27,6 +31,45 @@ char32_t FirstCodePoint(std::string_view text) {
 
 bool IsBlank(unsigned char c) {
     return c >= 1 && c <= 0x20 && c != 0x09;
+}
+
+/// Skips 16 bytes at a time while none of them ends an unquoted field (the delimiter, or a control
+/// character other than TAB, LF and CR); the caller finishes byte by byte.
+std::size_t ScanUnquoted(const char* s, std::size_t i, std::size_t n, unsigned char delimiter) {
+#if defined(__SSE2__)
+    const __m128i delim = _mm_set1_epi8(static_cast<char>(delimiter));
+    const __m128i lastControl = _mm_set1_epi8(0x1F);
+    const __m128i tab = _mm_set1_epi8(0x09);
+    const __m128i lf = _mm_set1_epi8(0x0A);
+    const __m128i cr = _mm_set1_epi8(0x0D);
+    auto stopMask = [&](__m128i c) {
+        const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(c, lastControl), lastControl);
+        const __m128i allowed =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, tab), _mm_cmpeq_epi8(c, lf)), _mm_cmpeq_epi8(c, cr));
+        const __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(c, delim), _mm_andnot_si128(allowed, control));
+        return static_cast<unsigned>(_mm_movemask_epi8(stop));
+    };
+    while (i + 16 <= n) {
+        const unsigned mask = stopMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+        if (mask != 0)
+            return i + static_cast<std::size_t>(__builtin_ctz(mask));
+        i += 16;
+    }
+#if !defined(__SANITIZE_ADDRESS__)
+    // The last bytes with one load when it stays inside the memory page of the text, so it cannot
+    // fault; the bytes past the text are masked off. Otherwise the caller goes on byte by byte.
+    if (i < n && (reinterpret_cast<std::uintptr_t>(s + i) & 4095) <= 4096 - 16) {
+        const unsigned mask =
+            stopMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i))) & ((1u << (n - i)) - 1);
+        return mask != 0 ? i + static_cast<std::size_t>(__builtin_ctz(mask)) : n;
+    }
+#endif
+#else
+    (void)s;
+    (void)n;
+    (void)delimiter;
+#endif
+    return i;
 }
 
 } // namespace
@@ -107,7 +150,10 @@ void TLineTextParser::Split(std::string_view text, TFieldList& fields) {
     const std::string_view delim(FDelim.Bytes, FDelim.Length);
     const std::string_view quote(FQuote.Bytes, FQuote.Length);
     auto startsWith = [&](std::size_t i, std::string_view code) {
-        return !code.empty() && n - i >= code.size() && std::memcmp(s + i, code.data(), code.size()) == 0;
+        if (code.empty() || i >= n || s[i] != code[0])
+            return false;
+        return code.size() == 1 ||
+               (n - i >= code.size() && std::memcmp(s + i + 1, code.data() + 1, code.size() - 1) == 0);
     };
     auto skipBlanks = [&](std::size_t& i) {
         while (i < n && IsBlank(static_cast<unsigned char>(s[i])))
@@ -145,6 +191,7 @@ void TLineTextParser::Split(std::string_view text, TFieldList& fields) {
         } else {
             const std::size_t start = i;
             if (delim.size() <= 1) {
+                i = ScanUnquoted(s, i, n, delim.empty() ? 0 : static_cast<unsigned char>(delim[0]));
                 while (i < n && !FStop[static_cast<unsigned char>(s[i])])
                     ++i;
             } else {

@@ -87,9 +87,7 @@ int TTxtReader::RowCount() {
     return static_cast<int>(std::clamp<std::int64_t>(rows, INT_MIN, INT_MAX));
 }
 
-const std::string& TTxtReader::ColumnValueNoFileName(int index) {
-    if (index >= 0 && static_cast<std::size_t>(index) < FDataList.Count())
-        return FDataList[static_cast<std::size_t>(index)];
+const std::string& TTxtReader::ValueBeyondRecord(int index) {
     if (index < 0 || index >= FColumnCount) {
         Global().Error("Out of index, TTxtReader.ColumnValueNoFileName, ColumnCount: " +
                        std::to_string(FColumnCount) + ", column: " + std::to_string(index));

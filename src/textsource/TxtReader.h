@@ -24,7 +24,7 @@ namespace kestrin {
 /// HasHeader the first record gives the column names. Web-server log lines are recognised on the
 /// first record: when the text between its first "[" and "]" is a log time stamp, the first "["
 /// and "]" of every record are read as quote characters.
-class TTxtReader : public TFileReader {
+class TTxtReader final : public TFileReader {
 public:
     TTxtReader();
     ~TTxtReader() override;
@@ -49,7 +49,17 @@ public:
     bool RowCountUncertain() const override { return false; }
     bool LogsPreview() const override { return false; }
     bool NeedsLineCount() const override { return true; }
-    const std::string& ColumnValueNoFileName(int index) override;
+    /// Inline so that reading through a TTxtReader costs no call per value.
+    const std::string& ColumnValue(int index) override {
+        if (AddFileNameColumn) [[unlikely]]
+            return TFileReader::ColumnValue(index);
+        return ColumnValueNoFileName(index);
+    }
+    const std::string& ColumnValueNoFileName(int index) override {
+        if (index >= 0 && static_cast<std::size_t>(index) < FDataList.Count()) [[likely]]
+            return FDataList[static_cast<std::size_t>(index)];
+        return ValueBeyondRecord(index);
+    }
 
     /// The ColumnCount setting: the width records are padded to (0 = not set). Open sets it to the
     /// number of column names when it is 0 or 1; a header sets it to the header's field count.
@@ -75,6 +85,9 @@ private:
     void DetectBracketQuoting(std::string_view text);
     /// Replaces the first "[" and the first "]" of FRecordText by the quote character.
     void ReplaceBrackets();
+    /// The value of a column that the current record lacks: empty below the ColumnCount setting,
+    /// else an error.
+    const std::string& ValueBeyondRecord(int index);
     /// Counts a completed record; captures the header. Returns true when the call of Next ends.
     bool CompleteRecord();
 

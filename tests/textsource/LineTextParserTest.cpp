@@ -1,5 +1,8 @@
 #include "textsource/LineTextParser.h"
 
+#include "platform/TextConv.h"
+
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -118,6 +121,92 @@ TEST(CountCodePoint, CountsAsciiAndMultiByte) {
                              U'\u00AB'),
               2u);
     EXPECT_EQ(CountCodePoint("abc", 0), 0u);
+}
+
+} // namespace
+} // namespace kestrin
+
+namespace kestrin {
+namespace {
+
+/// The splitting rules written out character by character over code points, as the reference the
+/// optimised splitter must agree with.
+std::vector<std::string> ReferenceSplit(const std::u32string& text, char32_t delimiter, char32_t quote) {
+    auto at = [&](std::size_t i) -> char32_t { return i < text.size() ? text[i] : 0; };
+    auto blank = [](char32_t c) { return c >= 1 && c <= 0x20 && c != 0x09; };
+    auto utf8 = [](const std::u32string& s) {
+        std::string out;
+        for (char32_t c : s)
+            AppendUtf8(out, c);
+        return out;
+    };
+    std::vector<std::string> fields;
+    std::size_t i = 0;
+    while (blank(at(i)))
+        ++i;
+    while (at(i) != 0) {
+        std::u32string field;
+        if (quote != 0 && at(i) == quote) {
+            ++i;
+            while (at(i) != 0) {
+                if (at(i) == quote) {
+                    if (at(i + 1) == quote) {
+                        field += quote;
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                field += at(i++);
+            }
+        } else {
+            while (at(i) != 0 && (at(i) >= 0x20 || at(i) == 9 || at(i) == 10 || at(i) == 13) &&
+                   !(delimiter != 0 && at(i) == delimiter))
+                field += at(i++);
+        }
+        fields.push_back(utf8(field));
+        while (blank(at(i)))
+            ++i;
+        if (delimiter != 0 && at(i) == delimiter) {
+            if (at(i + 1) == 0)
+                fields.emplace_back();
+            ++i;
+            while (blank(at(i)))
+                ++i;
+        }
+    }
+    return fields;
+}
+
+TEST(LineTextParser, AgreesWithReferenceOnRandomTexts) {
+    const std::u32string alphabet = U"ab,;\"' \t\r\n\x01\u00e9\u00a7\u20ac";
+    const std::vector<std::pair<char32_t, char32_t>> settings = {
+        {U',', U'"'}, {U' ', U'"'}, {U'\t', U'\''}, {U';', 0}, {U'\u00a7', U'\u20ac'}, {U',', U'\u00e9'}};
+    std::uint32_t seed = 12345;
+    auto next = [&]() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    TLineTextParser parser;
+    TFieldList fields;
+    for (int round = 0; round < 20000; ++round) {
+        std::u32string text;
+        const std::size_t length = next() % 70;
+        // Long runs of plain letters exercise the 16-byte scan.
+        const bool plain = next() % 3 == 0;
+        for (std::size_t k = 0; k < length; ++k)
+            text += plain && next() % 8 != 0 ? U'x' : alphabet[next() % alphabet.size()];
+        const auto [delimiter, quote] = settings[next() % settings.size()];
+        std::string utf8;
+        for (char32_t c : text)
+            AppendUtf8(utf8, c);
+        parser.Delimiter = delimiter;
+        parser.Quote = quote;
+        parser.Split(utf8, fields);
+        ASSERT_EQ(fields.ToVector(), ReferenceSplit(text, delimiter, quote))
+            << "text: " << utf8 << " delimiter: " << static_cast<std::uint32_t>(delimiter);
+    }
 }
 
 } // namespace
