@@ -43,6 +43,8 @@ TPcreRegex::TPcreRegex(std::string_view pattern) : FPattern(pattern) {
                                     "\": " + reinterpret_cast<const char*>(message) + " at offset " +
                                     std::to_string(errorOffset));
     }
+    // Machine code where the platform allows it; the interpreter otherwise, with the same results.
+    pcre2_jit_compile(FCode.get(), PCRE2_JIT_COMPLETE);
 }
 
 TPcreRegex::~TPcreRegex() = default;
