@@ -3,19 +3,21 @@
 
 #include "textsource/BlockTextReader.h"
 #include "textsource/LineCounter.h"
+#include "textsource/TxtReader.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace kestrin {
 namespace {
 
-void BlockReader(benchmark::State& state, const std::string& path) {
+void BlockReader(benchmark::State& state, const std::string& path, std::size_t blockSize) {
     std::int64_t bytes = 0;
     for (auto _ : state) {
-        TBlockTextReader reader;
+        TBlockTextReader reader(blockSize);
         reader.Open(path);
         std::size_t chars = 0;
         while (reader.HasMoreLines()) {
@@ -36,9 +38,36 @@ void LineCounter(benchmark::State& state, const std::string& path, std::size_t b
         benchmark::DoNotOptimize(lines);
     }
     state.counters["lines"] = static_cast<double>(lines);
-    TBlockTextReader sizer;
-    sizer.Open(path);
-    state.SetBytesProcessed(sizer.FileSize() * static_cast<std::int64_t>(state.iterations()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(std::filesystem::file_size(path)) * state.iterations());
+}
+
+// The whole text reader as the record loop drives it: every value of every record.
+void TxtReader(benchmark::State& state, const std::string& path) {
+    std::int64_t bytes = 0;
+    for (auto _ : state) {
+        TTxtReader reader;
+        reader.Delimiter = U',';
+        reader.Quote = U'"';
+        reader.SetHasHeader(true);
+        reader.SetFileName(path);
+        reader.Open();
+        const int columns = reader.ColumnCount();
+        std::size_t chars = 0;
+        std::int64_t records = 0;
+        while (reader.HasNext()) {
+            for (int i = 0; i < columns; ++i) {
+                chars += reader.ColumnValue(i).size();
+            }
+            ++records;
+            reader.Next();
+        }
+        reader.Close();
+        benchmark::DoNotOptimize(chars);
+        state.counters["records"] = static_cast<double>(records);
+        state.counters["columns"] = columns;
+        bytes += static_cast<std::int64_t>(std::filesystem::file_size(path));
+    }
+    state.SetBytesProcessed(bytes);
 }
 
 } // namespace
@@ -69,11 +98,15 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     };
-    add("BlockReader", [path](benchmark::State& s) { kestrin::BlockReader(s, path); });
+    add("BlockReader", [path](benchmark::State& s) {
+        kestrin::BlockReader(s, path, kestrin::TBlockTextReader::kBlockStep);
+    });
+    add("BlockReader256KiB", [path](benchmark::State& s) { kestrin::BlockReader(s, path, 256u << 10); });
     add("LineCounter", [path](benchmark::State& s) {
         kestrin::LineCounter(s, path, TTxtFileLineCounter::kDefaultBufferSize);
     });
     add("LineCounter64MiB", [path](benchmark::State& s) { kestrin::LineCounter(s, path, 64u << 20); });
+    add("TxtReader", [path](benchmark::State& s) { kestrin::TxtReader(s, path); });
     int restCount = static_cast<int>(rest.size());
     benchmark::Initialize(&restCount, rest.data());
     benchmark::RunSpecifiedBenchmarks();

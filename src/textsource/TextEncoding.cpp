@@ -9,7 +9,7 @@
 #include <emmintrin.h>
 #endif
 #if defined(__x86_64__)
-#include <tmmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace kestrin {
@@ -299,18 +299,87 @@ __attribute__((target("ssse3"))) bool IsStrictUtf8Ssse3(std::string_view bytes) 
     CheckUtf8Chunk(tables, state, _mm_setzero_si128());
     return _mm_movemask_epi8(_mm_cmpeq_epi8(state.Error, _mm_setzero_si128())) == 0xFFFF;
 }
+
+__attribute__((target("avx2"))) inline __m256i HighNibbles256(__m256i v) {
+    return _mm256_and_si256(_mm256_srli_epi16(v, 4), _mm256_set1_epi8(0x0F));
+}
+
+// The same check 32 bytes at a time; each 128-bit lane uses the tables as they are.
+struct TUtf8State256 {
+    __m256i Error, Previous, PreviousIncomplete;
+};
+
+__attribute__((target("avx2"))) inline void CheckUtf8Chunk256(const __m256i (&t)[4], TUtf8State256& s,
+                                                              __m256i input) {
+    // The previous chunk's upper half followed by this chunk's lower half, to shift bytes in from.
+    const __m256i joined = _mm256_permute2x128_si256(s.Previous, input, 0x21);
+    const __m256i prev1 = _mm256_alignr_epi8(input, joined, 15);
+    const __m256i special = _mm256_and_si256(
+        _mm256_and_si256(_mm256_shuffle_epi8(t[0], HighNibbles256(prev1)),
+                         _mm256_shuffle_epi8(t[1], _mm256_and_si256(prev1, _mm256_set1_epi8(0x0F)))),
+        _mm256_shuffle_epi8(t[2], HighNibbles256(input)));
+    const __m256i prev2 = _mm256_alignr_epi8(input, joined, 14);
+    const __m256i prev3 = _mm256_alignr_epi8(input, joined, 13);
+    const __m256i third = _mm256_subs_epu8(prev2, _mm256_set1_epi8(static_cast<char>(0xE0 - 0x80)));
+    const __m256i fourth = _mm256_subs_epu8(prev3, _mm256_set1_epi8(static_cast<char>(0xF0 - 0x80)));
+    const __m256i mustContinue =
+        _mm256_and_si256(_mm256_or_si256(third, fourth), _mm256_set1_epi8(static_cast<char>(0x80)));
+    s.Error = _mm256_or_si256(s.Error, _mm256_xor_si256(mustContinue, special));
+    s.PreviousIncomplete = _mm256_subs_epu8(input, t[3]);
+    s.Previous = input;
+}
+
+__attribute__((target("avx2"))) bool IsStrictUtf8Avx2(std::string_view bytes) {
+    static const TUtf8Tables tables = MakeUtf8Tables();
+    const __m256i t[4] = {
+        _mm256_broadcastsi128_si256(tables.Byte1High), _mm256_broadcastsi128_si256(tables.Byte1Low),
+        _mm256_broadcastsi128_si256(tables.Byte2High),
+        _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                         -1, -1, -1, -1, -1, -1, -1, -1, static_cast<char>(0xF0 - 1),
+                         static_cast<char>(0xE0 - 1), static_cast<char>(0xC0 - 1))};
+    TUtf8State256 state{_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    for (; end - p >= 32; p += 32) {
+        CheckUtf8Chunk256(t, state, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+    }
+    alignas(32) char tail[32] = {};
+    if (end > p) {
+        std::memcpy(tail, p, static_cast<std::size_t>(end - p));
+    }
+    CheckUtf8Chunk256(t, state, _mm256_load_si256(reinterpret_cast<const __m256i*>(tail)));
+    CheckUtf8Chunk256(t, state, _mm256_setzero_si256());
+    return _mm256_testz_si256(state.Error, state.Error) != 0;
+}
 #endif
 
 } // namespace
 
-bool IsStrictUtf8(std::string_view bytes) {
+int Utf8CheckLevels() {
 #if defined(__x86_64__)
-    static const bool hasSsse3 = __builtin_cpu_supports("ssse3");
-    if (hasSsse3) {
+    static const int levels = __builtin_cpu_supports("avx2") ? 3 : __builtin_cpu_supports("ssse3") ? 2 : 1;
+    return levels;
+#else
+    return 1;
+#endif
+}
+
+bool IsStrictUtf8With(std::string_view bytes, int level) {
+#if defined(__x86_64__)
+    if (level >= 3 && Utf8CheckLevels() >= 3) {
+        return IsStrictUtf8Avx2(bytes);
+    }
+    if (level >= 2 && Utf8CheckLevels() >= 2) {
         return IsStrictUtf8Ssse3(bytes);
     }
 #endif
+    (void)level;
     return IsStrictUtf8Scalar(bytes);
+}
+
+bool IsStrictUtf8(std::string_view bytes) {
+    static const int level = Utf8CheckLevels();
+    return IsStrictUtf8With(bytes, level);
 }
 
 std::size_t AnsiToUtf8(std::string_view bytes, char* out) {

@@ -45,6 +45,12 @@ std::string GuessEncodingFromHead(std::string_view head);
 /// U+10FFFF, no sequence cut at the end). Scans ASCII runs a word at a time.
 bool IsStrictUtf8(std::string_view bytes);
 
+/// The implementations behind IsStrictUtf8, for tests: level 1 checks byte by byte, 2 with SSSE3,
+/// 3 with AVX2; a level the processor lacks falls back to the next lower one.
+bool IsStrictUtf8With(std::string_view bytes, int level);
+/// The highest level this processor runs.
+int Utf8CheckLevels();
+
 /// Windows-1252 bytes to UTF-8 written at `out`, which must have room for 3 * bytes.size();
 /// returns the number of bytes written.
 std::size_t AnsiToUtf8(std::string_view bytes, char* out);

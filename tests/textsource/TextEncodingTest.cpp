@@ -73,7 +73,9 @@ TEST(TextEncodingTest, StrictUtf8AgreesWithTheReferenceCheck) {
                            "\xE0\x9F\xBF",
                            "0123456789abcdef\xC3"};
     for (const char* text : fixed) {
-        EXPECT_EQ(IsStrictUtf8(text), IsValidUtf8(text)) << text;
+        for (int level = 1; level <= 3; ++level) {
+            EXPECT_EQ(IsStrictUtf8With(text, level), IsValidUtf8(text)) << text << " level " << level;
+        }
     }
     // Random texts biased towards the interesting bytes, across the word-at-a-time fast path.
     std::mt19937 random(42);
@@ -86,7 +88,9 @@ TEST(TextEncodingTest, StrictUtf8AgreesWithTheReferenceCheck) {
                 c = static_cast<char>(alphabet[random() % sizeof(alphabet)]);
             }
         }
-        ASSERT_EQ(IsStrictUtf8(text), IsValidUtf8(text)) << round;
+        for (int level = 1; level <= 3; ++level) {
+            ASSERT_EQ(IsStrictUtf8With(text, level), IsValidUtf8(text)) << round << " level " << level;
+        }
     }
     // Valid texts of one- to four-byte characters, then each with one byte changed.
     const char32_t points[] = {U'a', U'\n', 0xE9, 0x7FF, 0x800, 0x20AC, 0xFFFD, 0x10000, 0x1F600, 0x10FFFF};
@@ -98,7 +102,9 @@ TEST(TextEncodingTest, StrictUtf8AgreesWithTheReferenceCheck) {
         ASSERT_TRUE(IsStrictUtf8(text)) << round;
         if (!text.empty()) {
             text[random() % text.size()] = static_cast<char>(random() % 256);
-            ASSERT_EQ(IsStrictUtf8(text), IsValidUtf8(text)) << round;
+            for (int level = 1; level <= 3; ++level) {
+                ASSERT_EQ(IsStrictUtf8With(text, level), IsValidUtf8(text)) << round << " level " << level;
+            }
             ASSERT_EQ(IsStrictUtf8(text.substr(0, text.size() - 1)),
                       IsValidUtf8(text.substr(0, text.size() - 1)));
         }
