@@ -4,8 +4,11 @@
 
 #include "platform/Pcre.h"
 #include "platform/TextConv.h"
+#include "values/DateText.h"
 
 namespace kestrin {
+
+using datetext::UpperAscii;
 
 namespace {
 
@@ -27,16 +30,6 @@ constexpr std::string_view kDefaultFormatName = "yyyy-mm-dd hh24:mi:ss";
 
 } // namespace
 
-std::string UpperCaseAscii(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return result;
-}
-
 TDateFormatParser::TDateFormatParser() : TDateFormatParser(TRegionalSettings::FromEnvironment()) {}
 
 TDateFormatParser::TDateFormatParser(const TRegionalSettings& regional)
@@ -56,13 +49,14 @@ void TDateFormatParser::BuildDBFormatMap() {
     FDBFormatsBuilt = true;
     for (const auto& entry : FFormatRegexes) {
         std::string dbFormat = ToDBFormat(entry.Name);
-        const auto [it, added] = FDBFormatIndex.emplace(UpperCaseAscii(dbFormat), FDBFormatMap.size());
+        const auto [it, added] = FDBFormatIndex.emplace(UpperAscii(dbFormat), FDBFormatMap.size());
         if (added) {
             FDBFormatMap.emplace_back(std::move(dbFormat), entry.Name);
         } else {
             FDBFormatMap[it->second].second = entry.Name;
         }
     }
+    AddSpecialFormats();
     FFormatList.clear();
     FFormatList.reserve(FDBFormatMap.size() + 1);
     FFormatList.emplace_back(AutoDetectFormat);
@@ -86,7 +80,7 @@ const std::vector<std::string>& TDateFormatParser::FormatList() {
 
 std::optional<std::string> TDateFormatParser::FormatNameOf(std::string_view dbFormat) {
     DBFormatMap();
-    const auto it = FDBFormatIndex.find(UpperCaseAscii(dbFormat));
+    const auto it = FDBFormatIndex.find(UpperAscii(dbFormat));
     if (it == FDBFormatIndex.end()) {
         return std::nullopt;
     }
@@ -107,7 +101,7 @@ std::string TDateFormatParser::DefaultDBFormat() const {
 
 std::string TDateFormatParser::DetectDBFormat(std::string_view value) {
     const std::string result = ToDBFormat(Detect(value));
-    if (UpperCaseAscii(result) == UpperCaseAscii(CannotDetectFormat)) {
+    if (UpperAscii(result) == UpperAscii(CannotDetectFormat)) {
         return DefaultDBFormat();
     }
     return result;
@@ -170,7 +164,7 @@ void TDateFormatParser::TranslateLocalMonth() {
 }
 
 std::string TDateFormatParser::ColumnFormat(const TSampleRows& rows, std::size_t column) {
-    std::string result = UpperCaseAscii(CannotDetectFormat);
+    std::string result = UpperAscii(CannotDetectFormat);
     if (rows.empty() || column >= rows.front().size()) {
         return result;
     }
@@ -194,7 +188,7 @@ std::string TDateFormatParser::ColumnDBFormat(const TSampleRows& rows, std::size
         }
         result = Detect(record[column]);
     }
-    if (UpperCaseAscii(result) == UpperCaseAscii(CannotDetectFormat)) {
+    if (UpperAscii(result) == UpperAscii(CannotDetectFormat)) {
         result = defaultFormat;
     }
     if (result != defaultFormat) {

@@ -162,7 +162,4 @@ private:
 /// counts as 0. A number outside the years 1 to 9999 gives nothing.
 std::optional<std::string> SerialDateText(std::string_view value, const TRegionalSettings& regional);
 
-/// ASCII letters upper-cased.
-std::string UpperCaseAscii(std::string_view text);
-
 } // namespace kestrin

@@ -3,12 +3,16 @@
 #include "platform/Pcre.h"
 #include "platform/TextConv.h"
 #include "values/DateFormatParser.h"
+#include "values/DateText.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
 namespace kestrin {
+
+using datetext::ReplaceAll;
+using datetext::UpperAscii;
 
 namespace {
 
@@ -167,7 +171,7 @@ TDateTimeParts TDateFormatParser::ParseDate(std::string_view value, std::string_
         }
     }
     // A twelve-hour clock: 12 AM is midnight, 12 PM noon.
-    const std::string upperValue = UpperCaseAscii(value);
+    const std::string upperValue = UpperAscii(value);
     if (upperValue.find("PM") != std::string::npos) {
         if (parts.Hour < 12) {
             parts.Hour += 12;

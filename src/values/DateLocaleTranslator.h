@@ -42,9 +42,4 @@ private:
     std::array<std::string, 12> FLocalMonths;
 };
 
-/// Replaces the first occurrence of `from` (when not empty) by `to`.
-std::string ReplaceFirst(std::string_view text, std::string_view from, std::string_view to);
-/// Replaces every non-overlapping occurrence of `from` (when not empty) by `to`, left to right.
-std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
-
 } // namespace kestrin

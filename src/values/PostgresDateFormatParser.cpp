@@ -2,8 +2,12 @@
 
 #include "platform/Pcre.h"
 #include "platform/TextConv.h"
+#include "values/DateText.h"
 
 namespace kestrin {
+
+using datetext::ReplaceAll;
+using datetext::UpperAscii;
 
 namespace {
 
@@ -30,15 +34,15 @@ std::string TPostgresDateFormatParser::ToDBFormat(std::string_view name) const {
     }
     result = ReplaceAll(result, "TZ", "tz");
     result = ReplaceAll(result, "Time", "time");
-    if (!Contains(UpperCaseAscii(name), "DETECT")) {
+    if (!Contains(UpperAscii(name), "DETECT")) {
         result = ReplaceAll(result, "T", "\"T\"");
     }
-    return UpperCaseAscii(result);
+    return UpperAscii(result);
 }
 
 std::string TPostgresDateFormatParser::ToDBParamFormat(std::string_view format) const {
     std::string result(format);
-    const std::string upper = UpperCaseAscii(format);
+    const std::string upper = UpperAscii(format);
     if (!Contains(upper, "EXCEL")) {
         if (Contains(upper, "ISODATE")) {
             result = "yyyy-mm-ddThh24:mi:ss.fffTZR";
@@ -58,13 +62,13 @@ void TPostgresDateFormatParser::NormalizeForDB() {
     if (Contains(name, "AM")) {
         TranslateLocalAmPm();
     }
-    if (Contains(UpperCaseAscii(name), "MON")) {
+    if (Contains(UpperAscii(name), "MON")) {
         TranslateLocalMonth();
     }
     if (Contains(name, "ISODate")) {
         // The detector accepts the wrapper in any letter case, so it is looked for in any case.
         constexpr std::string_view opening = "ISODATE(\"";
-        const std::string upperValue = UpperCaseAscii(value);
+        const std::string upperValue = UpperAscii(value);
         const auto begin = upperValue.find(opening);
         const auto end = begin == std::string::npos ? begin : upperValue.find("\")", begin + opening.size());
         value = end == std::string::npos ? std::string()
