@@ -52,6 +52,9 @@ struct TDateTimeParts {
 ///
 /// Maps are built in this order: TokenMap and FormatRegexMap at construction, DBFormatMap and
 /// FormatList on first use, so that the derived class's ToDBFormat is the one applied.
+///
+/// Phases by file: DateFormatParser.cpp (maps, NormalizeValue, caches, column detection),
+/// DateFormatParserParse.cpp (spreadsheet serial numbers, ParseDate).
 class TDateFormatParser {
 public:
     /// Reads the regional settings (AM/PM designators, short month names, decimal and time
