@@ -72,6 +72,34 @@ std::size_t ScanUnquoted(const char* s, std::size_t i, std::size_t n, unsigned c
     return i;
 }
 
+/// Position of the first `quote` byte or NUL at or after i, or n.
+std::size_t ScanQuoted(const char* s, std::size_t i, std::size_t n, unsigned char quote) {
+#if defined(__SSE2__)
+    const __m128i q = _mm_set1_epi8(static_cast<char>(quote));
+    const __m128i zero = _mm_setzero_si128();
+    auto stopMask = [&](__m128i c) {
+        return static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(c, q), _mm_cmpeq_epi8(c, zero))));
+    };
+    while (i + 16 <= n) {
+        const unsigned mask = stopMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+        if (mask != 0)
+            return i + static_cast<std::size_t>(__builtin_ctz(mask));
+        i += 16;
+    }
+#if !defined(__SANITIZE_ADDRESS__)
+    if (i < n && (reinterpret_cast<std::uintptr_t>(s + i) & 4095) <= 4096 - 16) {
+        const unsigned mask =
+            stopMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i))) & ((1u << (n - i)) - 1);
+        return mask != 0 ? i + static_cast<std::size_t>(__builtin_ctz(mask)) : n;
+    }
+#endif
+#endif
+    while (i < n && s[i] != static_cast<char>(quote) && s[i] != 0)
+        ++i;
+    return i;
+}
+
 } // namespace
 
 char32_t DelimiterFromName(std::string_view name) {
@@ -142,11 +170,10 @@ void TLineTextParser::Prepare() {
 void TLineTextParser::Split(std::string_view text, TFieldList& fields) {
     Prepare();
     fields.Clear();
-    // The text ends at its first NUL.
-    if (const void* nul = std::memchr(text.data(), 0, text.size()))
-        text = text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
     const char* s = text.data();
     const std::size_t n = text.size();
+    // The character at i, 0 past the end; the text also ends at its first NUL.
+    auto at = [&](std::size_t i) { return i < n ? static_cast<unsigned char>(s[i]) : 0; };
     const std::string_view delim(FDelim.Bytes, FDelim.Length);
     const std::string_view quote(FQuote.Bytes, FQuote.Length);
     auto startsWith = [&](std::size_t i, std::string_view code) {
@@ -156,37 +183,36 @@ void TLineTextParser::Split(std::string_view text, TFieldList& fields) {
                (n - i >= code.size() && std::memcmp(s + i + 1, code.data() + 1, code.size() - 1) == 0);
     };
     auto skipBlanks = [&](std::size_t& i) {
-        while (i < n && IsBlank(static_cast<unsigned char>(s[i])))
+        while (IsBlank(at(i)))
             ++i;
     };
 
     std::size_t i = 0;
     skipBlanks(i);
-    while (i < n) {
+    while (at(i) != 0) {
         if (startsWith(i, quote)) {
             std::string& field = fields.AddEmpty();
             i += quote.size();
             for (;;) {
-                const void* hit = std::memchr(s + i, quote[0], n - i);
-                std::size_t q = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - s) : n;
-                if (q < n && !startsWith(q, quote)) {
+                const std::size_t q = ScanQuoted(s, i, n, static_cast<unsigned char>(quote[0]));
+                if (at(q) == 0) {
+                    // No closing quote: the field takes the rest of the text.
+                    field.append(s + i, q - i);
+                    i = q;
+                    break;
+                }
+                if (!startsWith(q, quote)) {
                     // Only the first byte of a multi-byte quote matched: keep it and search on.
                     field.append(s + i, q + 1 - i);
                     i = q + 1;
                     continue;
                 }
                 field.append(s + i, q - i);
-                if (q >= n) {
-                    i = n;
-                    break;
-                }
                 i = q + quote.size();
-                if (startsWith(i, quote)) {
-                    field.append(quote);
-                    i += quote.size();
-                    continue;
-                }
-                break;
+                if (!startsWith(i, quote))
+                    break;
+                field.append(quote);
+                i += quote.size();
             }
         } else {
             const std::size_t start = i;
@@ -207,7 +233,7 @@ void TLineTextParser::Split(std::string_view text, TFieldList& fields) {
         }
         skipBlanks(i);
         if (startsWith(i, delim)) {
-            if (i + delim.size() == n)
+            if (at(i + delim.size()) == 0)
                 fields.AddEmpty();
             i += delim.size();
             skipBlanks(i);

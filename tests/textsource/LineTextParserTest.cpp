@@ -180,7 +180,8 @@ std::vector<std::string> ReferenceSplit(const std::u32string& text, char32_t del
 }
 
 TEST(LineTextParser, AgreesWithReferenceOnRandomTexts) {
-    const std::u32string alphabet = U"ab,;\"' \t\r\n\x01\u00e9\u00a7\u20ac";
+    std::u32string alphabet = U"ab,;\"' \t\r\n\x01\u00e9\u00a7\u20ac";
+    alphabet += U'\0';
     const std::vector<std::pair<char32_t, char32_t>> settings = {
         {U',', U'"'}, {U' ', U'"'}, {U'\t', U'\''}, {U';', 0}, {U'\u00a7', U'\u20ac'}, {U',', U'\u00e9'}};
     std::uint32_t seed = 12345;
