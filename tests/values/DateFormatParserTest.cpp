@@ -110,6 +110,26 @@ TEST(DateFormatParserTest, NeutralParserKeepsNamesAsTheyAre) {
     EXPECT_EQ(parser.FormatRegexMap().size(), 88u);
 }
 
+/// A dialect whose rule marks every name, to see which rule builds the maps.
+class TMarkingParser : public TDateFormatParser {
+public:
+    TMarkingParser() : TDateFormatParser(TRegionalSettings{}) {}
+    std::string ToDBFormat(std::string_view name) const override { return "db:" + std::string(name); }
+    int MapsBuilt = 0;
+
+protected:
+    void AfterMapsBuilt() override { ++MapsBuilt; }
+};
+
+TEST(DateFormatParserTest, DerivedRuleBuildsTheMapsOnce) {
+    TMarkingParser parser;
+    EXPECT_EQ(parser.FormatList()[1], "db:dd/mon/yyyy:hh24:mi:ss TZR");
+    EXPECT_EQ(parser.FormatNameOf("DB:EXCEL DATE"), "Excel Date");
+    EXPECT_EQ(parser.NormalizeValue("43831", "db:excel date"), "2020-01-01");
+    EXPECT_EQ(parser.DefaultDBFormat(), "db:yyyy-mm-dd hh24:mi:ss");
+    EXPECT_EQ(parser.MapsBuilt, 1);
+}
+
 struct TNormalizeCase {
     const char* Value;
     const char* Format;
