@@ -33,8 +33,8 @@ bool IsBlank(unsigned char c) {
     return c >= 1 && c <= 0x20 && c != 0x09;
 }
 
-/// Skips 16 bytes at a time while none of them ends an unquoted field (the delimiter, or a control
-/// character other than TAB, LF and CR); the caller finishes byte by byte.
+/// Position of the first byte at or after i that ends an unquoted field (the delimiter, or a
+/// control character other than TAB, LF and CR), or n; 16 bytes at a time where it can.
 std::size_t ScanUnquoted(const char* s, std::size_t i, std::size_t n, unsigned char delimiter) {
 #if defined(__SSE2__)
     const __m128i delim = _mm_set1_epi8(static_cast<char>(delimiter));
@@ -57,18 +57,20 @@ std::size_t ScanUnquoted(const char* s, std::size_t i, std::size_t n, unsigned c
     }
 #if !defined(__SANITIZE_ADDRESS__)
     // The last bytes with one load when it stays inside the memory page of the text, so it cannot
-    // fault; the bytes past the text are masked off. Otherwise the caller goes on byte by byte.
+    // fault; the bytes past the text are masked off. Otherwise byte by byte below.
     if (i < n && (reinterpret_cast<std::uintptr_t>(s + i) & 4095) <= 4096 - 16) {
         const unsigned mask =
             stopMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i))) & ((1u << (n - i)) - 1);
         return mask != 0 ? i + static_cast<std::size_t>(__builtin_ctz(mask)) : n;
     }
 #endif
-#else
-    (void)s;
-    (void)n;
-    (void)delimiter;
 #endif
+    while (i < n) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c == delimiter || (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D))
+            break;
+        ++i;
+    }
     return i;
 }
 
@@ -218,8 +220,6 @@ void TLineTextParser::Split(std::string_view text, TFieldList& fields) {
             const std::size_t start = i;
             if (delim.size() <= 1) {
                 i = ScanUnquoted(s, i, n, delim.empty() ? 0 : static_cast<unsigned char>(delim[0]));
-                while (i < n && !FStop[static_cast<unsigned char>(s[i])])
-                    ++i;
             } else {
                 // A multi-byte delimiter: its first byte stops the scan only when the rest follows.
                 while (i < n) {
