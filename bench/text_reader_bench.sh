@@ -8,6 +8,8 @@
 # For each: wall time, MB/s, peak resident memory, and the ratio to wc -l.
 #
 # Usage: bench/text_reader_bench.sh [size in MiB, default 1024]
+#   KESTRIN_BENCH_FILE=path   where the CSV goes (default /tmp/kestrin-bench-PID.csv)
+#   KEEP_BENCH_FILE=1         keep the CSV afterwards, and reuse it when it already exists
 # Needs the Release build:  cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release \
 #   -DKESTRIN_SANITIZE=OFF -DKESTRIN_BUILD_BENCHMARKS=ON -DKESTRIN_BUILD_TESTS=OFF
 #   && cmake --build build/bench --target text_reader_bench
@@ -23,6 +25,9 @@ trap 'rm -rf "$work"; [[ -n "${KEEP_BENCH_FILE:-}" ]] || rm -f "$file"' EXIT
 [[ -x "$bin" ]] || { echo "missing $bin (build the text_reader_bench target first)" >&2; exit 1; }
 [[ -x /usr/bin/time ]] || { echo "missing /usr/bin/time (Debian package 'time')" >&2; exit 1; }
 
+if [[ -n "${KEEP_BENCH_FILE:-}" && -s "$file" ]]; then
+    echo "Reusing $file"
+else
 echo "Generating $size_mib MiB CSV at $file ..."
 python3 - "$file" "$size_mib" <<'PY'
 import random, sys
@@ -56,6 +61,7 @@ with open(path, "wb") as f:
         if len(part) < len(block):
             break
 PY
+fi
 bytes=$(stat -c %s "$file")
 cat "$file" > /dev/null # into the page cache, so every reader starts alike
 
@@ -94,7 +100,7 @@ run "wc -l" 3 wc -l "$file"
 run "BlockReader" 3 "$bin" --file="$file" --benchmark_filter="^BlockReader/"
 run "LineCounter" 3 "$bin" --file="$file" --benchmark_filter="^LineCounter/"
 run "LineCounter64MiB" 1 "$bin" --file="$file" --benchmark_filter="^LineCounter64MiB/"
-if has_bench TxtReader; then run "TxtReader" 2 bench TxtReader; fi
+if has_bench TxtReader; then run "TxtReader" 2 "$bin" --file="$file" --benchmark_filter="^TxtReader/"; fi
 run "Python csv" 1 python3 "$work/pycsv.py" "$file"
 
 echo
