@@ -75,6 +75,8 @@ int TTxtReader::GotoIndex(int index) {
         }
         Next();
     }
+    // The header was read again; its trailing empty cells are no columns, as after Open.
+    TrimTrailingEmptyNames(FFieldNames);
     return RecNo();
 }
 
@@ -176,7 +178,6 @@ bool TTxtReader::CompleteRecord() {
         return true;
     FFieldNames = FDataList.ToVector();
     FColumnCount = static_cast<int>(FFieldNames.size());
-    TrimTrailingEmptyNames(FFieldNames);
     FDataList.Clear();
     if (!FLineReader->HasMoreLines()) {
         FEndOfData = true;

@@ -102,6 +102,7 @@ const std::vector<TAssemblyCase> kAssemblyCases = {
     {"multiline_quoted_header", "\"a\nb\",c\n1,2\n", {.MultiLine = true}, {"a\r\nb", "c"}, {{"1", "2"}}},
     {"no_multiline_quote_does_not_join", "a,b\n1,\"x\ny\",2\n", {}, {"a", "b"}, {{"1", "x"}, {"y\"", "2"}}},
     {"trailing_empty_header_cells_not_columns", "a,b,,\n1,2,3,4\n", {}, {"a", "b"}, {{"1", "2", "3", "4"}}},
+    {"all_header_cells_empty", " , ,\n1,2,3\n", {}, {}, {{"1", "2", "3"}}},
     {"cr_line_ends", "a,b\r1,2\r3,4", {}, {"a", "b"}, {{"1", "2"}, {"3", "4"}}},
     {"utf8_bom_removed",
      "\xEF\xBB\xBF"
