@@ -154,6 +154,22 @@ TEST_F(TxtReadParserTest, UserSettingsStopTheirDetection) {
     EXPECT_EQ(parser.DetectedDelimiter, U'|');
 }
 
+TEST_F(TxtReadParserTest, MultiLineKeepsHeaderAndColumnCountAsGiven) {
+    TTxtReadParser parser;
+    TTxtParseParams params = Params("id,name\n1,a\n");
+    params.MultiLine = true;
+    params.Header = true;
+    params.ColumnCount = 2;
+    parser.Update(params);
+    // Neither detection ran: the results keep their initial values.
+    EXPECT_FALSE(parser.DetectedHeader);
+    EXPECT_EQ(parser.DetectedColumnCount, 0);
+    EXPECT_EQ(parser.DetectedDelimiter, U',');
+    // The column names come from a reader with the given settings.
+    EXPECT_EQ(parser.FieldNames, (std::vector<std::string>{"id", "name"}));
+    EXPECT_EQ(parser.ColumnCount, 2);
+}
+
 TEST_F(TxtReadParserTest, StartRowPicksTheFirstLine) {
     TTxtReadParser parser;
     TTxtParseParams params = Params("title line\nid;name\n1;a\n");
