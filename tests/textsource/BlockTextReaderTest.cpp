@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 namespace kestrin {
 namespace {
@@ -84,6 +85,34 @@ TEST_F(BlockTextReaderTest, EveryCutPointUnderUtf8AndUtf16) {
                     << encoding << ", block " << blockSize << ": " << text;
             }
         }
+    }
+}
+
+// Random texts of line ends and one- to four-byte characters (lone surrogates too, in UTF-16)
+// read in random block sizes give what decoding the whole file and splitting it gives.
+TEST_F(BlockTextReaderTest, RandomTextsInRandomBlocks) {
+    std::mt19937 random(11);
+    const char32_t points[] = {U'a', U'\r', U'\n', U';', 0xE9, 0x20AC, 0x1F600, 0x10FFFF};
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        for (std::size_t n = random() % 300; n > 0; --n) {
+            AppendUtf8(text, points[random() % std::size(points)]);
+        }
+        const std::string_view encoding = round % 3 == 0   ? kEncodingUtf8
+                                          : round % 3 == 1 ? kEncodingUnicode
+                                                           : kEncodingUnicodeBigEndian;
+        std::string bytes = EncodeText(text, encoding, false);
+        if (encoding != kEncodingUtf8 && bytes.size() >= 2 && round % 2 == 0) {
+            // A lone high surrogate in place of one unit.
+            const std::size_t at = 2 * (random() % (bytes.size() / 2));
+            bytes[at + (encoding == kEncodingUnicode ? 1 : 0)] = static_cast<char>(0xD8);
+        }
+        const std::string decoded =
+            encoding == kEncodingUtf8 ? bytes : Utf16ToUtf8(bytes, encoding == kEncodingUnicodeBigEndian);
+        const std::string path = Write("random", bytes);
+        const std::size_t blockSize = 4 + random() % 40;
+        ASSERT_EQ(ReadAllLines(path, encoding, blockSize, round % 2 == 0 ? 0 : 1 << 20), SplitLines(decoded))
+            << encoding << ", round " << round << ", block " << blockSize;
     }
 }
 
