@@ -71,8 +71,7 @@ void TBlockTextReader::CloseFile() {
         ::close(FFd);
         FFd = -1;
     }
-    FMemory.clear();
-    FMemory.shrink_to_fit();
+    FMemory = TBuffer();
     FInMemory = false;
 }
 
@@ -93,6 +92,7 @@ void TBlockTextReader::Open(const std::string& fileName) {
         CloseFile();
         ThrowOpenError(fileName, EISDIR);
     }
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     FFileName = fileName;
     FFileSize = st.st_size;
 
@@ -110,9 +110,10 @@ void TBlockTextReader::Open(const std::string& fileName) {
 
     if (FFileSize < FInMemoryLimit) {
         // A private copy: what is read no longer depends on the file, which can then be closed.
-        std::string memory(static_cast<std::size_t>(FFileSize), '\0');
-        FFileSize = static_cast<std::int64_t>(ReadAt(0, memory.size(), memory.data()));
-        memory.resize(static_cast<std::size_t>(FFileSize));
+        TBuffer memory;
+        memory.Reserve(static_cast<std::size_t>(FFileSize) + 1);
+        memory.Size = ReadAt(0, static_cast<std::size_t>(FFileSize), memory.Data.get());
+        FFileSize = static_cast<std::int64_t>(memory.Size);
         ::close(FFd);
         FFd = -1;
         FMemory = std::move(memory);
@@ -123,9 +124,11 @@ void TBlockTextReader::Open(const std::string& fileName) {
 
 std::size_t TBlockTextReader::ReadAt(std::int64_t position, std::size_t count, char* dest) {
     if (FInMemory) {
-        const auto size = static_cast<std::int64_t>(FMemory.size());
+        const auto size = static_cast<std::int64_t>(FMemory.Size);
         const auto n = static_cast<std::size_t>(std::clamp<std::int64_t>(size - position, 0, count));
-        std::memcpy(dest, FMemory.data() + position, n);
+        if (n > 0) {
+            std::memcpy(dest, FMemory.Data.get() + position, n);
+        }
         return n;
     }
     std::size_t got = 0;
@@ -289,7 +292,8 @@ void TBlockTextReader::DecodeUtf16Block(std::size_t count) {
 void ReadFirstLines(const std::string& fileName, std::size_t count, std::vector<std::string>& target,
                     std::string_view encodingName) {
     target.clear();
-    TBlockTextReader reader;
+    // Streamed, not copied into memory: only the first block or so is read.
+    TBlockTextReader reader(TBlockTextReader::kBlockStep, 0);
     reader.Open(fileName);
     reader.SetEncodingName(encodingName);
     reader.SetStartPosition(0);

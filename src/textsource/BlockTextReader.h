@@ -101,7 +101,7 @@ private:
     int FFd = -1;
     bool FInMemory = false;
     /// The whole file when it is smaller than the in-memory limit.
-    std::string FMemory;
+    TBuffer FMemory;
     std::int64_t FFileSize = 0;
     std::int64_t FStartPosition = 0;
     /// File offset of the first byte not yet decoded.
