@@ -213,7 +213,8 @@ TEST_F(BlockTextReaderTest, RealBlockBoundary) {
     EXPECT_EQ(ReadAllLines(Write("crlf", crlf)), (Lines{std::string(block - 1, 'c'), "z"}));
 
     // UTF-16: a line across the boundary with a surrogate pair on it.
-    std::string wide(block / 2 - 3, 'w');
+    // After the two-byte mark, the high surrogate takes the last two bytes of the first block.
+    std::string wide(block / 2 - 2, 'w');
     wide += "\xF0\x9F\x98\x80tail\r\nnext";
     for (std::string_view encoding : {kEncodingUnicode, kEncodingUnicodeBigEndian}) {
         const std::string widePath = Write("wide", EncodeText(wide, encoding, true));
