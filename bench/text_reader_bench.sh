@@ -11,8 +11,10 @@
 #   KESTRIN_BENCH_FILE=path   where the CSV goes (default /tmp/kestrin-bench-PID.csv)
 #   KEEP_BENCH_FILE=1         keep the CSV afterwards, and reuse it when it already exists
 # Needs the Release build:  cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release \
-#   -DKESTRIN_SANITIZE=OFF -DKESTRIN_BUILD_BENCHMARKS=ON -DKESTRIN_BUILD_TESTS=OFF
+#   -DKESTRIN_SANITIZE=OFF -DKESTRIN_BUILD_BENCHMARKS=ON -DKESTRIN_BUILD_TESTS=OFF \
+#   -DCMAKE_CXX_FLAGS="-Wno-error=restrict -Wno-error=format-truncation"
 #   && cmake --build build/bench --target text_reader_bench
+# (GCC 12 at -O3 reports false -Wrestrict and -Wformat-truncation findings in a few engine files.)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
