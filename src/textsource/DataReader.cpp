@@ -10,9 +10,4 @@ std::string TDataReader::Describe() const {
     return "DataReader class " + ClassName() + "\r\n Desc: " + SourceDescription();
 }
 
-const std::string& TDataReader::EmptyValue() {
-    static const std::string empty;
-    return empty;
-}
-
 } // namespace kestrin

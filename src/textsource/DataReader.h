@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace kestrin {
 
@@ -48,11 +49,11 @@ public:
     virtual bool HasNext() = 0;
     virtual void Next() = 0;
     virtual std::string ColumnName(int index) const = 0;
-    /// Text value of a column of the current record. The reference stays valid until the next
-    /// Next, GotoIndex, Open or Close.
-    virtual const std::string& ColumnValue(int index) = 0;
+    /// Text value of a column of the current record. The view stays valid until the next Next,
+    /// GotoIndex, Open or Close; copy it to keep it longer.
+    virtual std::string_view ColumnValue(int index) = 0;
     /// The value the record loop writes.
-    virtual const std::string& FilteredValue(int index) { return ColumnValue(index); }
+    virtual std::string_view FilteredValue(int index) { return ColumnValue(index); }
     /// Number of records, known in advance.
     virtual int RowCount() = 0;
     virtual int ColumnCount() const = 0;
@@ -65,9 +66,6 @@ public:
     void SetHasHeader(bool value) { FHasHeader = value; }
 
 protected:
-    /// An empty value to hand out by reference.
-    static const std::string& EmptyValue();
-
     bool FHasHeader = false;
     /// Kept by sources that count records themselves.
     int FRecNo = 0;

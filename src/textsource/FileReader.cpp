@@ -50,7 +50,7 @@ std::string TFileReader::ColumnName(int index) const {
     return FFieldNames[static_cast<std::size_t>(index)];
 }
 
-const std::string& TFileReader::ColumnValue(int index) {
+std::string_view TFileReader::ColumnValue(int index) {
     if (AddFileNameColumn && index == static_cast<int>(FFieldNames.size())) {
         if (!FFileNameValue.empty() && FFileNameValueWithoutExt == FileNameWithoutExt)
             return FFileNameValue;

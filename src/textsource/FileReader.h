@@ -26,7 +26,7 @@ public:
     /// Column names plus the extra "FileName" column when AddFileNameColumn.
     int ColumnCount() const override;
     std::string ColumnName(int index) const override;
-    const std::string& ColumnValue(int index) override;
+    std::string_view ColumnValue(int index) override;
     /// "From File: " + path.
     std::string SourceDescription() const override { return "From File: " + FFileName; }
     /// The path without extension + "_bad" + ".csv" for .txt/.xls/.xlsx sources, else ".txt".
@@ -35,7 +35,7 @@ public:
     virtual bool LogsPreview() const { return true; }
     virtual bool NeedsLineCount() const { return true; }
     /// Value of a column of the file itself (the extra column excluded).
-    virtual const std::string& ColumnValueNoFileName(int index) = 0;
+    virtual std::string_view ColumnValueNoFileName(int index) = 0;
 
     const std::vector<std::string>& FieldNames() const { return FFieldNames; }
     std::int64_t LineCount() const { return FLineCount; }

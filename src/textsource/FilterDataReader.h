@@ -25,8 +25,8 @@ public:
     bool HasNext() override { return FInner.HasNext(); }
     void Next() override { FInner.Next(); }
     std::string ColumnName(int index) const override { return FInner.ColumnName(index); }
-    const std::string& ColumnValue(int index) override { return FInner.ColumnValue(index); }
-    const std::string& FilteredValue(int index) override { return FInner.FilteredValue(index); }
+    std::string_view ColumnValue(int index) override { return FInner.ColumnValue(index); }
+    std::string_view FilteredValue(int index) override { return FInner.FilteredValue(index); }
     int RowCount() override { return FInner.RowCount(); }
     int ColumnCount() const override { return FInner.ColumnCount(); }
     std::string SourceDescription() const override { return FInner.SourceDescription(); }

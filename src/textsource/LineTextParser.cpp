@@ -102,6 +102,93 @@ std::size_t ScanQuoted(const char* s, std::size_t i, std::size_t n, unsigned cha
     return i;
 }
 
+/// Finds the bytes that end a field when delimiter and quote are single bytes: 16 bytes at a time
+/// where it can, and the last bytes of a text with one load when that load stays inside the
+/// text's memory page (it cannot fault; the bytes past the text are masked off).
+class TAsciiScanner {
+public:
+    /// -1 for no delimiter or quote.
+    TAsciiScanner(int delimiter, int quote) : FDelimiter(delimiter), FQuote(quote) {
+#if defined(__SSE2__)
+        FDelimiterV = _mm_set1_epi8(static_cast<char>(delimiter < 0 ? 0 : delimiter));
+        FQuoteV = _mm_set1_epi8(static_cast<char>(quote < 0 ? 0 : quote));
+#endif
+    }
+
+    /// The first byte at or after p that ends an unquoted field (the delimiter, or a control
+    /// character other than TAB, LF and CR), or e.
+    const char* Unquoted(const char* p, const char* e) const {
+#if defined(__SSE2__)
+        while (e - p >= 16) {
+            const unsigned mask = UnquotedMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+            if (mask != 0)
+                return p + __builtin_ctz(mask);
+            p += 16;
+        }
+#if !defined(__SANITIZE_ADDRESS__)
+        if (p < e && PageSafe(p)) {
+            const unsigned mask =
+                UnquotedMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))) & ((1u << (e - p)) - 1);
+            return mask != 0 ? p + __builtin_ctz(mask) : e;
+        }
+#endif
+#endif
+        while (p < e) {
+            const auto c = static_cast<unsigned char>(*p);
+            if (c == FDelimiter || (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D))
+                break;
+            ++p;
+        }
+        return p;
+    }
+
+    /// The first quote byte or NUL at or after p, or e.
+    const char* Quoted(const char* p, const char* e) const {
+#if defined(__SSE2__)
+        while (e - p >= 16) {
+            const unsigned mask = QuotedMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+            if (mask != 0)
+                return p + __builtin_ctz(mask);
+            p += 16;
+        }
+#if !defined(__SANITIZE_ADDRESS__)
+        if (p < e && PageSafe(p)) {
+            const unsigned mask =
+                QuotedMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))) & ((1u << (e - p)) - 1);
+            return mask != 0 ? p + __builtin_ctz(mask) : e;
+        }
+#endif
+#endif
+        while (p < e && static_cast<unsigned char>(*p) != FQuote && *p != 0)
+            ++p;
+        return p;
+    }
+
+private:
+#if defined(__SSE2__)
+    static bool PageSafe(const char* p) {
+        return (reinterpret_cast<std::uintptr_t>(p) & 4095) <= 4096 - 16;
+    }
+    unsigned UnquotedMask(__m128i c) const {
+        const __m128i lastControl = _mm_set1_epi8(0x1F);
+        const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(c, lastControl), lastControl);
+        const __m128i allowed = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(0x09)), _mm_cmpeq_epi8(c, _mm_set1_epi8(0x0A))),
+            _mm_cmpeq_epi8(c, _mm_set1_epi8(0x0D)));
+        const __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(c, FDelimiterV), _mm_andnot_si128(allowed, control));
+        return static_cast<unsigned>(_mm_movemask_epi8(stop));
+    }
+    unsigned QuotedMask(__m128i c) const {
+        return static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(c, FQuoteV), _mm_cmpeq_epi8(c, _mm_setzero_si128()))));
+    }
+    __m128i FDelimiterV;
+    __m128i FQuoteV;
+#endif
+    int FDelimiter;
+    int FQuote;
+};
+
 } // namespace
 
 char32_t DelimiterFromName(std::string_view name) {
@@ -172,6 +259,74 @@ void TLineTextParser::Prepare() {
 void TLineTextParser::Split(std::string_view text, TFieldList& fields) {
     Prepare();
     fields.Clear();
+    if (Delimiter < 0x80 && Quote < 0x80)
+        SplitAscii(text, fields);
+    else
+        SplitGeneral(text, fields);
+}
+
+void TLineTextParser::SplitAscii(std::string_view text, TFieldList& fields) const {
+    const char* p = text.data();
+    const char* const e = p + text.size();
+    // -1 for none, so that no byte compares equal.
+    const int delim = Delimiter != 0 ? static_cast<int>(Delimiter) : -1;
+    const int quote = Quote != 0 ? static_cast<int>(Quote) : -1;
+    const TAsciiScanner scan(delim, quote);
+    auto byte = [](const char* x) { return static_cast<int>(static_cast<unsigned char>(*x)); };
+    auto skipBlanks = [&]() {
+        while (p < e && IsBlank(static_cast<unsigned char>(*p)))
+            ++p;
+    };
+
+    skipBlanks();
+    while (p < e && *p != 0) {
+        if (byte(p) == quote) {
+            ++p;
+            // The value is a view of the text unless a doubled quote has to be made single.
+            const char* const start = p;
+            const char* end = p;
+            const char* copied = p;
+            std::string* unescaped = nullptr;
+            for (;;) {
+                const char* q = scan.Quoted(p, e);
+                if (q == e || *q == 0) {
+                    // No closing quote: the field takes the rest of the text.
+                    end = p = q;
+                    break;
+                }
+                if (q + 1 < e && byte(q + 1) == quote) {
+                    if (unescaped == nullptr)
+                        unescaped = &fields.AddOwned();
+                    unescaped->append(copied, static_cast<std::size_t>(q + 1 - copied));
+                    p = copied = q + 2;
+                    continue;
+                }
+                end = q;
+                p = q + 1;
+                break;
+            }
+            if (unescaped != nullptr) {
+                unescaped->append(copied, static_cast<std::size_t>(end - copied));
+                fields.SetLast(*unescaped);
+            } else {
+                fields.AddView(std::string_view(start, static_cast<std::size_t>(end - start)));
+            }
+        } else {
+            const char* const start = p;
+            p = scan.Unquoted(p, e);
+            fields.AddView(std::string_view(start, static_cast<std::size_t>(p - start)));
+        }
+        skipBlanks();
+        if (p < e && byte(p) == delim) {
+            ++p;
+            if (p == e || *p == 0)
+                fields.AddView({});
+            skipBlanks();
+        }
+    }
+}
+
+void TLineTextParser::SplitGeneral(std::string_view text, TFieldList& fields) {
     const char* s = text.data();
     const std::size_t n = text.size();
     // The character at i, 0 past the end; the text also ends at its first NUL.
@@ -193,28 +348,40 @@ void TLineTextParser::Split(std::string_view text, TFieldList& fields) {
     skipBlanks(i);
     while (at(i) != 0) {
         if (startsWith(i, quote)) {
-            std::string& field = fields.AddEmpty();
             i += quote.size();
+            // The value is a view of the text unless a doubled quote has to be made single.
+            const std::size_t start = i;
+            std::size_t end = i;
+            std::string* unescaped = nullptr;
+            std::size_t copied = start;
             for (;;) {
                 const std::size_t q = ScanQuoted(s, i, n, static_cast<unsigned char>(quote[0]));
                 if (at(q) == 0) {
                     // No closing quote: the field takes the rest of the text.
-                    field.append(s + i, q - i);
-                    i = q;
+                    end = i = q;
                     break;
                 }
                 if (!startsWith(q, quote)) {
-                    // Only the first byte of a multi-byte quote matched: keep it and search on.
-                    field.append(s + i, q + 1 - i);
+                    // Only the first byte of a multi-byte quote matched: search on.
                     i = q + 1;
                     continue;
                 }
-                field.append(s + i, q - i);
+                if (startsWith(q + quote.size(), quote)) {
+                    if (unescaped == nullptr)
+                        unescaped = &fields.AddOwned();
+                    unescaped->append(s + copied, q + quote.size() - copied);
+                    i = copied = q + 2 * quote.size();
+                    continue;
+                }
+                end = q;
                 i = q + quote.size();
-                if (!startsWith(i, quote))
-                    break;
-                field.append(quote);
-                i += quote.size();
+                break;
+            }
+            if (unescaped != nullptr) {
+                unescaped->append(s + copied, end - copied);
+                fields.SetLast(*unescaped);
+            } else {
+                fields.AddView(std::string_view(s + start, end - start));
             }
         } else {
             const std::size_t start = i;
@@ -229,12 +396,12 @@ void TLineTextParser::Split(std::string_view text, TFieldList& fields) {
                     ++i;
                 }
             }
-            fields.Add(std::string_view(s + start, i - start));
+            fields.AddView(std::string_view(s + start, i - start));
         }
         skipBlanks(i);
         if (startsWith(i, delim)) {
             if (at(i + delim.size()) == 0)
-                fields.AddEmpty();
+                fields.AddView({});
             i += delim.size();
             skipBlanks(i);
         }

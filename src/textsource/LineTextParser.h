@@ -31,7 +31,7 @@ std::string QuoteToName(char32_t quote);
 /// text is UTF-8.
 class TLineTextParser {
 public:
-    /// Result of the last Parse.
+    /// Result of the last Parse: views of Text, valid while Text is unchanged.
     TFieldList Fields;
     std::string Text;
     char32_t Delimiter = U',';
@@ -40,7 +40,8 @@ public:
 
     /// Replaces Fields with the fields of Text.
     void Parse() { Split(Text, Fields); }
-    /// Splits `text` with this parser's delimiter and quote into `fields` (cleared first).
+    /// Splits `text` with this parser's delimiter and quote into `fields` (cleared first). The
+    /// fields are views of `text` except those that needed unescaping.
     void Split(std::string_view text, TFieldList& fields);
 
 private:
@@ -50,6 +51,9 @@ private:
     };
     static TCodeBytes Encode(char32_t cp);
     void Prepare();
+    /// Split for a delimiter and quote below U+0080 (byte compares only).
+    void SplitAscii(std::string_view text, TFieldList& fields) const;
+    void SplitGeneral(std::string_view text, TFieldList& fields);
 
     /// Delimiter and quote the cached tables below were built for.
     char32_t FPreparedDelimiter = 0xFFFFFFFF;

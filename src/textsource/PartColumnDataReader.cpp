@@ -32,14 +32,14 @@ std::string TPartColumnDataReader::ColumnName(int index) const {
     return inner == -1 ? std::string() : Inner().ColumnName(inner);
 }
 
-const std::string& TPartColumnDataReader::ColumnValue(int index) {
+std::string_view TPartColumnDataReader::ColumnValue(int index) {
     int inner = InnerIndex(index);
-    return inner == -1 ? EmptyValue() : Inner().ColumnValue(inner);
+    return inner == -1 ? std::string_view() : Inner().ColumnValue(inner);
 }
 
-const std::string& TPartColumnDataReader::FilteredValue(int index) {
+std::string_view TPartColumnDataReader::FilteredValue(int index) {
     int inner = InnerIndex(index);
-    return inner == -1 ? EmptyValue() : Inner().FilteredValue(inner);
+    return inner == -1 ? std::string_view() : Inner().FilteredValue(inner);
 }
 
 TPartColumnDataReader& TPartColumnDataReaderAdapter::Wrap(TDataReader& inner,

@@ -20,8 +20,8 @@ public:
 
     int ColumnCount() const override { return static_cast<int>(FColumnIndexes.size()); }
     std::string ColumnName(int index) const override;
-    const std::string& ColumnValue(int index) override;
-    const std::string& FilteredValue(int index) override;
+    std::string_view ColumnValue(int index) override;
+    std::string_view FilteredValue(int index) override;
 
 private:
     /// The inner column of column `index`; -1 for a column the source does not have.

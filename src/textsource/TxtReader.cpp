@@ -54,6 +54,8 @@ void TTxtReader::Open() {
 }
 
 void TTxtReader::Close() {
+    // The fields are views of the line reader's text.
+    FDataList.Clear();
     FLineReader.reset();
     FColumnCount = 0;
 }
@@ -89,7 +91,7 @@ int TTxtReader::RowCount() {
     return static_cast<int>(std::clamp<std::int64_t>(rows, INT_MIN, INT_MAX));
 }
 
-const std::string& TTxtReader::ValueBeyondRecord(int index) {
+std::string_view TTxtReader::ValueBeyondRecord(int index) {
     if (index < 0 || index >= FColumnCount) {
         Global().Error("Out of index, TTxtReader.ColumnValueNoFileName, ColumnCount: " +
                        std::to_string(FColumnCount) + ", column: " + std::to_string(index));
@@ -97,7 +99,7 @@ const std::string& TTxtReader::ValueBeyondRecord(int index) {
     }
     Global().Debug("DataList.Count: " + std::to_string(FDataList.Count()) +
                    ", ColumnCount: " + std::to_string(FColumnCount) + ", column: " + std::to_string(index));
-    return EmptyValue();
+    return {};
 }
 
 void TTxtReader::Next() {
@@ -121,7 +123,9 @@ void TTxtReader::Next() {
             if (lines->HasMoreLines())
                 continue;
             if (open) {
-                // The end of the file closes a record that waited for more lines.
+                // The end of the file closes a record that waited for more lines. Its fields are
+                // split again from the kept text: views of the earlier lines are gone.
+                FParser.Split(FRecordText, FDataList);
                 FDataList.PadTo(width);
                 CompleteRecord();
                 return;

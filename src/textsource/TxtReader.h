@@ -50,12 +50,12 @@ public:
     bool LogsPreview() const override { return false; }
     bool NeedsLineCount() const override { return true; }
     /// Inline so that reading through a TTxtReader costs no call per value.
-    const std::string& ColumnValue(int index) override {
+    std::string_view ColumnValue(int index) override {
         if (AddFileNameColumn) [[unlikely]]
             return TFileReader::ColumnValue(index);
         return ColumnValueNoFileName(index);
     }
-    const std::string& ColumnValueNoFileName(int index) override {
+    std::string_view ColumnValueNoFileName(int index) override {
         if (index >= 0 && static_cast<std::size_t>(index) < FDataList.Count()) [[likely]]
             return FDataList[static_cast<std::size_t>(index)];
         return ValueBeyondRecord(index);
@@ -87,7 +87,7 @@ private:
     void ReplaceBrackets();
     /// The value of a column that the current record lacks: empty below the ColumnCount setting,
     /// else an error.
-    const std::string& ValueBeyondRecord(int index);
+    std::string_view ValueBeyondRecord(int index);
     /// Counts a completed record; captures the header. Returns true when the call of Next ends.
     bool CompleteRecord();
 

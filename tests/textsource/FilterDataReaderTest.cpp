@@ -22,7 +22,7 @@ public:
     bool HasNext() override { return FRecNo >= 1 && FRecNo <= FRows; }
     void Next() override { ++FRecNo; }
     std::string ColumnName(int index) const override { return "col" + std::to_string(index); }
-    const std::string& ColumnValue(int index) override {
+    std::string_view ColumnValue(int index) override {
         FValue = "r" + std::to_string(FRecNo) + "c" + std::to_string(index);
         return FValue;
     }
@@ -45,7 +45,7 @@ std::vector<std::string> RunLoop(TDataReader& reader) {
     if (rows > 0)
         reader.GotoIndex(1);
     while (reader.HasNext() && reader.RecNo() <= rows) {
-        seen.push_back(std::to_string(reader.RecNo()) + ":" + reader.FilteredValue(0));
+        seen.push_back(std::to_string(reader.RecNo()) + ":" + std::string(reader.FilteredValue(0)));
         reader.Next();
     }
     reader.Close();

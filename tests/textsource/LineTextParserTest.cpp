@@ -183,7 +183,8 @@ TEST(LineTextParser, AgreesWithReferenceOnRandomTexts) {
     std::u32string alphabet = U"ab,;\"' \t\r\n\x01\u00e9\u00a7\u20ac";
     alphabet += U'\0';
     const std::vector<std::pair<char32_t, char32_t>> settings = {
-        {U',', U'"'}, {U' ', U'"'}, {U'\t', U'\''}, {U';', 0}, {U'\u00a7', U'\u20ac'}, {U',', U'\u00e9'}};
+        {U',', U'"'},           {U' ', U'"'},      {U'\t', U'\''}, {U';', 0},
+        {U'\u00a7', U'\u20ac'}, {U',', U'\u00e9'}, {0, U'"'},      {U',', 0}};
     std::uint32_t seed = 12345;
     auto next = [&]() {
         seed = seed * 1664525u + 1013904223u;

@@ -361,6 +361,39 @@ TEST_F(TxtReaderTest, RecordsAcrossBlockBoundaries) {
     EXPECT_EQ(count, rows);
 }
 
+TEST_F(TxtReaderTest, MultiLineRecordsAcrossBlockBoundaries) {
+    // Records of two lines each over several blocks, then a short record that waits for more
+    // lines and is closed by the end of the file after a blank line.
+    std::string content = "id,text,tail\n";
+    const int rows = 250000;
+    for (int i = 1; i <= rows; ++i)
+        content +=
+            std::to_string(i) + ",\"first \xC3\xA9\r\nsecond \"\"" + std::to_string(i) + "\"\"\",t\r\n";
+    content += "last,\"open\n\n";
+    ASSERT_GT(content.size(), 2u * TBlockTextReader::kBlockStep);
+    TTxtReader reader;
+    Configure(reader, Write("multi.csv", content), {.MultiLine = true});
+    reader.Open();
+    int count = 0;
+    while (reader.HasNext() && count < rows) {
+        ++count;
+        const std::string n = std::to_string(count);
+        if (reader.RecNo() != count || reader.ColumnValue(0) != n ||
+            reader.ColumnValue(1) != "first \xC3\xA9\r\nsecond \"" + n + "\"" ||
+            reader.ColumnValue(2) != "t") {
+            ADD_FAILURE() << "record " << count << ": " << reader.ColumnValue(0) << " "
+                          << reader.ColumnValue(1);
+            break;
+        }
+        reader.Next();
+    }
+    EXPECT_EQ(count, rows);
+    ASSERT_TRUE(reader.HasNext());
+    EXPECT_EQ(reader.DataList().ToVector(), (std::vector<std::string>{"last", "open", ""}));
+    reader.Next();
+    EXPECT_FALSE(reader.HasNext());
+}
+
 TEST_F(TxtReaderTest, WindowOfRowsAndColumns) {
     std::string content = "a,b,c\n";
     for (int i = 1; i <= 10; ++i)
@@ -377,8 +410,8 @@ TEST_F(TxtReaderTest, WindowOfRowsAndColumns) {
     rows.GotoIndex(1);
     std::vector<std::string> seen;
     while (rows.HasNext() && rows.RecNo() <= rows.RowCount()) {
-        seen.push_back(std::to_string(rows.RecNo()) + ":" + rows.FilteredValue(0) + "," +
-                       rows.FilteredValue(1));
+        seen.push_back(std::to_string(rows.RecNo()) + ":" + std::string(rows.FilteredValue(0)) + "," +
+                       std::string(rows.FilteredValue(1)));
         rows.Next();
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"1:c3,3", "2:c4,4", "3:c5,5"}));
