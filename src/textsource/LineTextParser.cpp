@@ -272,6 +272,7 @@ void TLineTextParser::SplitAscii(std::string_view text, TFieldList& fields) cons
     const int delim = Delimiter != 0 ? static_cast<int>(Delimiter) : -1;
     const int quote = Quote != 0 ? static_cast<int>(Quote) : -1;
     const TAsciiScanner scan(delim, quote);
+    const bool plainDelimiter = delim >= 0 && !IsBlank(static_cast<unsigned char>(delim));
     auto byte = [](const char* x) { return static_cast<int>(static_cast<unsigned char>(*x)); };
     auto skipBlanks = [&]() {
         while (p < e && IsBlank(static_cast<unsigned char>(*p)))
@@ -316,11 +317,15 @@ void TLineTextParser::SplitAscii(std::string_view text, TFieldList& fields) cons
             p = scan.Unquoted(p, e);
             fields.AddView(std::string_view(start, static_cast<std::size_t>(p - start)));
         }
-        skipBlanks();
+        // Blanks, then perhaps the delimiter; a delimiter that is no blank mostly follows at once.
+        if (!(plainDelimiter && p < e && byte(p) == delim))
+            skipBlanks();
         if (p < e && byte(p) == delim) {
             ++p;
-            if (p == e || *p == 0)
+            if (p == e || *p == 0) {
                 fields.AddView({});
+                break;
+            }
             skipBlanks();
         }
     }
