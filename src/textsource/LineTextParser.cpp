@@ -33,76 +33,8 @@ bool IsBlank(unsigned char c) {
     return c >= 1 && c <= 0x20 && c != 0x09;
 }
 
-/// Position of the first byte at or after i that ends an unquoted field (the delimiter, or a
-/// control character other than TAB, LF and CR), or n; 16 bytes at a time where it can.
-std::size_t ScanUnquoted(const char* s, std::size_t i, std::size_t n, unsigned char delimiter) {
-#if defined(__SSE2__)
-    const __m128i delim = _mm_set1_epi8(static_cast<char>(delimiter));
-    const __m128i lastControl = _mm_set1_epi8(0x1F);
-    const __m128i tab = _mm_set1_epi8(0x09);
-    const __m128i lf = _mm_set1_epi8(0x0A);
-    const __m128i cr = _mm_set1_epi8(0x0D);
-    auto stopMask = [&](__m128i c) {
-        const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(c, lastControl), lastControl);
-        const __m128i allowed =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, tab), _mm_cmpeq_epi8(c, lf)), _mm_cmpeq_epi8(c, cr));
-        const __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(c, delim), _mm_andnot_si128(allowed, control));
-        return static_cast<unsigned>(_mm_movemask_epi8(stop));
-    };
-    while (i + 16 <= n) {
-        const unsigned mask = stopMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
-        if (mask != 0)
-            return i + static_cast<std::size_t>(__builtin_ctz(mask));
-        i += 16;
-    }
-#if !defined(__SANITIZE_ADDRESS__)
-    // The last bytes with one load when it stays inside the memory page of the text, so it cannot
-    // fault; the bytes past the text are masked off. Otherwise byte by byte below.
-    if (i < n && (reinterpret_cast<std::uintptr_t>(s + i) & 4095) <= 4096 - 16) {
-        const unsigned mask =
-            stopMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i))) & ((1u << (n - i)) - 1);
-        return mask != 0 ? i + static_cast<std::size_t>(__builtin_ctz(mask)) : n;
-    }
-#endif
-#endif
-    while (i < n) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c == delimiter || (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D))
-            break;
-        ++i;
-    }
-    return i;
-}
-
-/// Position of the first `quote` byte or NUL at or after i, or n.
-std::size_t ScanQuoted(const char* s, std::size_t i, std::size_t n, unsigned char quote) {
-#if defined(__SSE2__)
-    const __m128i q = _mm_set1_epi8(static_cast<char>(quote));
-    const __m128i zero = _mm_setzero_si128();
-    auto stopMask = [&](__m128i c) {
-        return static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(c, q), _mm_cmpeq_epi8(c, zero))));
-    };
-    while (i + 16 <= n) {
-        const unsigned mask = stopMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
-        if (mask != 0)
-            return i + static_cast<std::size_t>(__builtin_ctz(mask));
-        i += 16;
-    }
-#if !defined(__SANITIZE_ADDRESS__)
-    if (i < n && (reinterpret_cast<std::uintptr_t>(s + i) & 4095) <= 4096 - 16) {
-        const unsigned mask =
-            stopMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i))) & ((1u << (n - i)) - 1);
-        return mask != 0 ? i + static_cast<std::size_t>(__builtin_ctz(mask)) : n;
-    }
-#endif
-#endif
-    while (i < n && s[i] != static_cast<char>(quote) && s[i] != 0)
-        ++i;
-    return i;
-}
-
-/// Finds the bytes that end a field when delimiter and quote are single bytes: 16 bytes at a time
+/// Finds the bytes that end a field, for a delimiter and quote of one byte each (or the first byte
+/// of a longer quote, which the caller then checks in full): 16 bytes at a time
 /// where it can, and the last bytes of a text with one load when that load stays inside the
 /// text's memory page (it cannot fault; the bytes past the text are masked off).
 class TAsciiScanner {
@@ -338,6 +270,8 @@ void TLineTextParser::SplitGeneral(std::string_view text, TFieldList& fields) {
     auto at = [&](std::size_t i) { return i < n ? static_cast<unsigned char>(s[i]) : 0; };
     const std::string_view delim(FDelim.Bytes, FDelim.Length);
     const std::string_view quote(FQuote.Bytes, FQuote.Length);
+    const TAsciiScanner scan(delim.size() == 1 ? static_cast<unsigned char>(delim[0]) : -1,
+                             quote.empty() ? -1 : static_cast<unsigned char>(quote[0]));
     auto startsWith = [&](std::size_t i, std::string_view code) {
         if (code.empty() || i >= n || s[i] != code[0])
             return false;
@@ -360,7 +294,7 @@ void TLineTextParser::SplitGeneral(std::string_view text, TFieldList& fields) {
             std::string* unescaped = nullptr;
             std::size_t copied = start;
             for (;;) {
-                const std::size_t q = ScanQuoted(s, i, n, static_cast<unsigned char>(quote[0]));
+                const std::size_t q = static_cast<std::size_t>(scan.Quoted(s + i, s + n) - s);
                 if (at(q) == 0) {
                     // No closing quote: the field takes the rest of the text.
                     end = i = q;
@@ -391,7 +325,7 @@ void TLineTextParser::SplitGeneral(std::string_view text, TFieldList& fields) {
         } else {
             const std::size_t start = i;
             if (delim.size() <= 1) {
-                i = ScanUnquoted(s, i, n, delim.empty() ? 0 : static_cast<unsigned char>(delim[0]));
+                i = static_cast<std::size_t>(scan.Unquoted(s + i, s + n) - s);
             } else {
                 // A multi-byte delimiter: its first byte stops the scan only when the rest follows.
                 while (i < n) {
