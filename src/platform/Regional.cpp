@@ -5,6 +5,7 @@
 #include <clocale>
 #include <langinfo.h>
 #include <locale.h>
+#include <string_view>
 
 namespace kestrin {
 
@@ -32,6 +33,38 @@ struct TLocaleHandle {
     }
 };
 
+/// The text between the hour and the minute conversion of a strftime time format ("%H:%M:%S"
+/// gives ":"); the composite conversions %T, %R and %r all use ":".
+std::string TimeSeparatorOf(std::string_view format) {
+    for (std::size_t i = 0; i + 1 < format.size(); ++i) {
+        if (format[i] != '%') {
+            continue;
+        }
+        std::size_t c = i + 1;
+        while (c < format.size() &&
+               (format[c] == 'E' || format[c] == 'O' || format[c] == '-' || format[c] == '_' ||
+                format[c] == '0' || format[c] == '^' || format[c] == '#')) {
+            ++c;
+        }
+        if (c >= format.size()) {
+            break;
+        }
+        const char conv = format[c];
+        if (conv == 'T' || conv == 'R' || conv == 'r') {
+            return ":";
+        }
+        if (conv == 'H' || conv == 'I' || conv == 'k' || conv == 'l') {
+            const std::size_t next = format.find('%', c + 1);
+            if (next != std::string_view::npos && next > c + 1) {
+                return std::string(format.substr(c + 1, next - c - 1));
+            }
+            return ":";
+        }
+        i = c;
+    }
+    return ":";
+}
+
 } // namespace
 
 TRegionalSettings TRegionalSettings::FromEnvironment() {
@@ -46,6 +79,7 @@ TRegionalSettings TRegionalSettings::FromEnvironment() {
     settings.ThousandSeparator = locale.Info(THOUSEP);
     settings.TimeAMString = locale.Info(AM_STR);
     settings.TimePMString = locale.Info(PM_STR);
+    settings.TimeSeparator = TimeSeparatorOf(locale.Info(T_FMT));
     for (int m = 0; m < 12; ++m) {
         settings.ShortMonthNames[m] = locale.Info(static_cast<nl_item>(ABMON_1 + m));
         settings.LongMonthNames[m] = locale.Info(static_cast<nl_item>(MON_1 + m));

@@ -12,6 +12,8 @@ struct TRegionalSettings {
     std::string ThousandSeparator;
     std::string TimeAMString = "AM";
     std::string TimePMString = "PM";
+    /// Separator between hours, minutes and seconds in the locale's time format.
+    std::string TimeSeparator = ":";
     std::array<std::string, 12> ShortMonthNames;
     std::array<std::string, 12> LongMonthNames;
     /// English name of the locale's language, such as "English" or "German".

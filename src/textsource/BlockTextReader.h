@@ -1,0 +1,128 @@
+#pragma once
+// TBlockTextReader: the lines of one text file, decoded to UTF-8 from any of the five encodings,
+// read a block at a time so that files of many gigabytes need only a few megabytes of memory.
+
+#include "textsource/TextEncoding.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrin {
+
+/// Raised when a file cannot be opened for reading.
+class EFOpenError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// Splits a text file into lines. A line ends at LF, CR LF or a lone CR; a break at the very end
+/// of the file adds no empty line. Bytes are read in blocks of `BlockSize` and decoded with the
+/// decoder named by `EncodingName`; the text after the last break of a block is carried into the
+/// next one, so lines crossing block boundaries (and CR LF pairs split by one) come out whole and
+/// once. Block ends never fall inside a UTF-8 sequence, a UTF-16 code unit or a surrogate pair.
+/// Under "UTF-8" a block that is not valid UTF-8 is decoded as "Ansi" instead. Files smaller than
+/// the in-memory limit are copied into memory when opened, so later changes to them are not seen.
+class TBlockTextReader {
+public:
+    static constexpr std::size_t kBlockStep = 4194304;
+    static constexpr std::int64_t kInMemoryLimit = 104857600;
+    /// Smallest block accepted: room for any UTF-8 sequence or UTF-16 surrogate pair.
+    static constexpr std::size_t kMinBlockSize = 4;
+
+    explicit TBlockTextReader(std::size_t blockSize = kBlockStep,
+                              std::int64_t inMemoryLimit = kInMemoryLimit);
+    ~TBlockTextReader();
+    TBlockTextReader(const TBlockTextReader&) = delete;
+    TBlockTextReader& operator=(const TBlockTextReader&) = delete;
+
+    /// Opens the file (closing any previous one), reads its byte-order mark, sets the encoding as
+    /// "Auto Detect" and rewinds to `StartPosition`. Throws EFOpenError when it cannot be read.
+    void Open(const std::string& fileName);
+
+    /// "" or "Auto Detect" resolve to the byte-order mark's encoding, or "UTF-8" for a file
+    /// without one; any other name is kept as given (unknown names decode as "Ansi").
+    void SetEncodingName(std::string_view name);
+
+    /// Byte offset where reading starts; rewinds the reader there (as Reset).
+    void SetStartPosition(std::int64_t position);
+
+    /// Starts again from `StartPosition`: the next ReadLine returns its first line, LineNo is 0.
+    void Reset();
+
+    /// True while a line remains to be returned.
+    bool HasMoreLines() const { return FPos < FText.Size || FReadPos < FFileSize; }
+
+    /// Makes the next line current and counts it; past the end `Line` becomes empty.
+    void ReadLine();
+
+    /// The line of the last ReadLine, valid until the next ReadLine, Reset, SetStartPosition or Open.
+    std::string_view Line() const { return FLine; }
+    /// Number of ReadLine calls since Open or Reset.
+    std::int64_t LineNo() const { return FLineNo; }
+    const std::string& EncodingName() const { return FEncodingName; }
+    const std::string& FileName() const { return FFileName; }
+    /// Size in bytes at Open.
+    std::int64_t FileSize() const { return FFileSize; }
+    std::int64_t StartPosition() const { return FStartPosition; }
+    /// The 0, 2 or 3 byte-order-mark bytes at the start of the file.
+    const std::string& Bom() const { return FBom; }
+    /// True when the whole file was copied into memory at Open.
+    bool InMemory() const { return FInMemory; }
+    std::size_t BlockSize() const { return FBlockSize; }
+
+private:
+    /// A growable byte buffer that is never zero-filled.
+    struct TBuffer {
+        std::unique_ptr<char[]> Data;
+        std::size_t Size = 0;
+        std::size_t Capacity = 0;
+        void Reserve(std::size_t capacity);
+    };
+
+    void CloseFile();
+    std::size_t ReadAt(std::int64_t position, std::size_t count, char* dest);
+    /// Moves the unreturned text to the front, then reads and decodes the next block after it.
+    void LoadBlock();
+    void DecodeUtf8Block(std::size_t count);
+    void DecodeAnsiBlock(std::size_t count);
+    void DecodeUtf16Block(std::size_t count);
+
+    std::size_t FBlockSize;
+    std::int64_t FInMemoryLimit;
+    std::string FFileName;
+    std::string FEncodingName;
+    TTextDecoder FDecoder = TTextDecoder::Utf8;
+    std::string FBom;
+    int FFd = -1;
+    bool FInMemory = false;
+    /// The whole file when it is smaller than the in-memory limit.
+    TBuffer FMemory;
+    std::int64_t FFileSize = 0;
+    std::int64_t FStartPosition = 0;
+    /// File offset of the first byte not yet decoded.
+    std::int64_t FReadPos = 0;
+    /// Raw bytes of a block that is decoded into FText (unused for valid UTF-8).
+    TBuffer FBytes;
+    /// Decoded text: the unreturned rest of earlier blocks followed by the current block.
+    TBuffer FText;
+    /// Start of the next line in FText.
+    std::size_t FPos = 0;
+    /// Where the search for the next line break resumes; text before it holds no break.
+    std::size_t FScan = 0;
+    /// No block decoded yet since Open or Reset; its leading U+FEFF is a byte-order mark.
+    bool FFirstBlock = true;
+    std::string_view FLine;
+    std::int64_t FLineNo = 0;
+};
+
+/// Clears `target` and fills it with up to `count` lines of the file read from its start under
+/// `encodingName`, each without trailing blanks and control characters.
+void ReadFirstLines(const std::string& fileName, std::size_t count, std::vector<std::string>& target,
+                    std::string_view encodingName);
+
+} // namespace kestrin

@@ -1,0 +1,302 @@
+#include "textsource/LineCounter.h"
+
+#include "textsource/TextEncoding.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace kestrin {
+
+namespace {
+
+// An open file read front to back; closed when the object goes.
+class TSequentialFile {
+public:
+    explicit TSequentialFile(const std::string& fileName)
+        : FFd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC)) {
+        if (FFd >= 0) {
+            ::posix_fadvise(FFd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        }
+    }
+    ~TSequentialFile() {
+        if (FFd >= 0) {
+            ::close(FFd);
+        }
+    }
+    TSequentialFile(const TSequentialFile&) = delete;
+    TSequentialFile& operator=(const TSequentialFile&) = delete;
+
+    bool IsOpen() const { return FFd >= 0; }
+
+    /// Fills `buffer` as far as the file allows; fewer than `size` bytes only at the end.
+    std::size_t Read(char* buffer, std::size_t size) {
+        std::size_t got = 0;
+        while (got < size) {
+            const ssize_t n = ::read(FFd, buffer + got, size - got);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                break;
+            }
+            got += static_cast<std::size_t>(n);
+        }
+        return got;
+    }
+
+private:
+    int FFd;
+};
+
+// Line ends among single bytes: every LF, and every CR not followed by LF. `pendingCr` carries a
+// CR that ended the previous buffer (its follower was not known yet) and is set for one that ends
+// this buffer.
+std::int64_t CountByteLineEnds(const unsigned char* p, std::size_t n, bool& pendingCr) {
+    std::int64_t ends = 0;
+    if (n == 0) {
+        return 0;
+    }
+    if (pendingCr) {
+        pendingCr = false;
+        if (p[0] != '\n') {
+            ++ends;
+        }
+    }
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    // LF matches are summed byte-wise (a match is -1, subtracted) and folded every 63 rounds,
+    // before a byte lane can overflow; CRs are rare and checked one by one.
+    while (i + 64 <= n) {
+        __m128i acc = _mm_setzero_si128();
+        int rounds = 0;
+        for (; rounds < 63 && i + 64 <= n; ++rounds, i += 64) {
+            const auto* q = reinterpret_cast<const __m128i*>(p + i);
+            const __m128i v0 = _mm_loadu_si128(q), v1 = _mm_loadu_si128(q + 1);
+            const __m128i v2 = _mm_loadu_si128(q + 2), v3 = _mm_loadu_si128(q + 3);
+            acc = _mm_sub_epi8(acc, _mm_cmpeq_epi8(v0, lf));
+            acc = _mm_sub_epi8(acc, _mm_cmpeq_epi8(v1, lf));
+            acc = _mm_sub_epi8(acc, _mm_cmpeq_epi8(v2, lf));
+            acc = _mm_sub_epi8(acc, _mm_cmpeq_epi8(v3, lf));
+            const __m128i anyCr = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v0, cr), _mm_cmpeq_epi8(v1, cr)),
+                                               _mm_or_si128(_mm_cmpeq_epi8(v2, cr), _mm_cmpeq_epi8(v3, cr)));
+            if (_mm_movemask_epi8(anyCr) != 0) {
+                for (std::size_t k = i; k < i + 64; ++k) {
+                    if (p[k] == '\r') {
+                        if (k + 1 < n) {
+                            ends += p[k + 1] != '\n' ? 1 : 0;
+                        } else {
+                            pendingCr = true;
+                        }
+                    }
+                }
+            }
+        }
+        const __m128i sums = _mm_sad_epu8(acc, _mm_setzero_si128());
+        ends += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+    }
+#endif
+    for (; i < n; ++i) {
+        if (p[i] == '\n') {
+            ++ends;
+        } else if (p[i] == '\r') {
+            if (i + 1 < n) {
+                ends += p[i + 1] != '\n' ? 1 : 0;
+            } else {
+                pendingCr = true;
+            }
+        }
+    }
+    return ends;
+}
+
+// The same for two-byte units at even offsets of the buffer.
+std::int64_t CountUnitLineEnds(const unsigned char* p, std::size_t n, bool bigEndian, bool& pendingCr) {
+    std::int64_t ends = 0;
+    const std::size_t units = n / 2;
+    const auto unitAt = [&](std::size_t k) {
+        return bigEndian ? (p[2 * k] << 8) | p[2 * k + 1] : (p[2 * k + 1] << 8) | p[2 * k];
+    };
+    for (std::size_t k = 0; k < units; ++k) {
+        const int u = unitAt(k);
+        if (pendingCr) {
+            pendingCr = false;
+            if (u != '\n') {
+                ++ends;
+            }
+        }
+        if (u == '\n') {
+            ++ends;
+        } else if (u == '\r') {
+            pendingCr = true;
+        }
+    }
+    return ends;
+}
+
+struct TFileStamp {
+    std::int64_t MTimeNs = -1;
+    std::int64_t Size = -1;
+    bool operator==(const TFileStamp&) const = default;
+};
+
+TFileStamp StampOf(const std::string& fileName) {
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) != 0) {
+        return {};
+    }
+    return {static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            static_cast<std::int64_t>(st.st_size)};
+}
+
+struct TCountEntry {
+    std::int64_t Count = 0;
+    TFileStamp Stamp;
+};
+
+} // namespace
+
+TTxtFileLineCounter::TTxtFileLineCounter(std::string fileName, std::size_t bufferSize)
+    : FFileName(std::move(fileName)), FBufferSize(std::max<std::size_t>(64, bufferSize + bufferSize % 2)) {}
+
+std::int64_t TTxtFileLineCounter::Count() const {
+    TSequentialFile file(FFileName);
+    if (!file.IsOpen()) {
+        return 0;
+    }
+    const auto buffer = std::make_unique_for_overwrite<char[]>(FBufferSize);
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(buffer.get());
+    std::size_t got = file.Read(buffer.get(), FBufferSize);
+    const std::string encoding =
+        GuessEncodingFromHead(std::string_view(buffer.get(), std::min<std::size_t>(got, 4)));
+    const bool units = encoding == kEncodingUnicode || encoding == kEncodingUnicodeBigEndian;
+    const bool bigEndian = encoding == kEncodingUnicodeBigEndian;
+
+    std::int64_t ends = 0;
+    std::int64_t size = 0;
+    bool pendingCr = false;
+    unsigned char last[2] = {0, 0}; // the file's last two bytes, last[1] the very last
+    while (got > 0) {
+        ends += units ? CountUnitLineEnds(bytes, got, bigEndian, pendingCr)
+                      : CountByteLineEnds(bytes, got, pendingCr);
+        size += static_cast<std::int64_t>(got);
+        last[0] = got >= 2 ? bytes[got - 2] : last[1];
+        last[1] = bytes[got - 1];
+        if (got < FBufferSize) {
+            break;
+        }
+        got = file.Read(buffer.get(), FBufferSize);
+    }
+    if (pendingCr) {
+        ++ends; // a CR at the very end
+    }
+    if (size == 0) {
+        return 0;
+    }
+    if (units) {
+        const bool odd = size % 2 != 0;
+        const int lastUnit = bigEndian ? (last[0] << 8) | last[1] : (last[1] << 8) | last[0];
+        const bool endsWithBreak = !odd && size >= 2 && (lastUnit == '\n' || lastUnit == '\r');
+        return ends + (endsWithBreak ? 0 : 1);
+    }
+    const auto isBreak = [](unsigned char b) { return b == '\n' || b == '\r'; };
+    if (isBreak(last[1])) {
+        return ends;
+    }
+    // A last line of exactly one space is not a line.
+    if (last[1] == ' ' && (size == 1 || isBreak(last[0]))) {
+        return ends;
+    }
+    return ends + 1;
+}
+
+std::int64_t CountFileLines(const std::string& fileName) {
+    return TTxtFileLineCounter(fileName).Count();
+}
+
+std::int64_t FindLineStartOffset(const std::string& fileName, std::int64_t lineNo) {
+    if (lineNo <= 1) {
+        return 0;
+    }
+    TSequentialFile file(fileName);
+    if (!file.IsOpen()) {
+        return 0;
+    }
+    constexpr std::size_t kBufferSize = 1u << 20;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(buffer.get());
+    std::size_t got = file.Read(buffer.get(), kBufferSize);
+    const std::string encoding =
+        GuessEncodingFromHead(std::string_view(buffer.get(), std::min<std::size_t>(got, 4)));
+    const std::size_t width = encoding == kEncodingUnicode || encoding == kEncodingUnicodeBigEndian ? 2 : 1;
+    const bool bigEndian = encoding == kEncodingUnicodeBigEndian;
+
+    const std::int64_t target = lineNo - 1; // line ends before the wanted line
+    std::int64_t ends = 0;
+    std::int64_t offset = 0; // file offset of bytes[0]
+    bool afterCr = false;
+    while (got > 0) {
+        for (std::size_t i = 0; i + width <= got; i += width) {
+            const int u = width == 1  ? bytes[i]
+                          : bigEndian ? (bytes[i] << 8) | bytes[i + 1]
+                                      : (bytes[i + 1] << 8) | bytes[i];
+            const std::int64_t at = offset + static_cast<std::int64_t>(i);
+            if (afterCr) {
+                afterCr = false;
+                ++ends;
+                if (u == '\n') {
+                    if (ends == target) {
+                        return at + static_cast<std::int64_t>(width);
+                    }
+                    continue;
+                }
+                if (ends == target) {
+                    return at;
+                }
+            }
+            if (u == '\n') {
+                if (++ends == target) {
+                    return at + static_cast<std::int64_t>(width);
+                }
+            } else if (u == '\r') {
+                afterCr = true;
+            }
+        }
+        offset += static_cast<std::int64_t>(got);
+        if (got < kBufferSize) {
+            break;
+        }
+        got = file.Read(buffer.get(), kBufferSize);
+    }
+    return offset; // the line does not exist (or follows a CR at the very end): start at the end
+}
+
+std::int64_t TFileLineCountCache::GetLineCount(const std::string& fileName) {
+    static std::mutex lock;
+    static std::unordered_map<std::string, TCountEntry> entries;
+    const TFileStamp stamp = StampOf(fileName);
+    {
+        const std::lock_guard guard(lock);
+        const auto found = entries.find(fileName);
+        if (found != entries.end() && found->second.Stamp == stamp) {
+            return found->second.Count;
+        }
+    }
+    const std::int64_t count = CountFileLines(fileName);
+    const std::lock_guard guard(lock);
+    entries[fileName] = TCountEntry{count, stamp};
+    return count;
+}
+
+} // namespace kestrin

@@ -1,0 +1,213 @@
+#include "textsource/TxtReader.h"
+
+#include "app/Log.h"
+#include "platform/TextConv.h"
+#include "textsource/LineCounter.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace kestrin {
+
+namespace {
+
+/// The format name of the time stamps that web-server logs write in brackets.
+constexpr std::string_view kLogTimeStampFormat = "dd/mon/yyyy:hh24:mi:ss TZR";
+
+/// True for a line of nothing but characters up to U+0020 (the empty line included).
+bool IsBlankLine(std::string_view line) {
+    return std::all_of(line.begin(), line.end(),
+                       [](char c) { return static_cast<unsigned char>(c) <= 0x20; });
+}
+
+/// Drops trailing names that are empty after trimming.
+void TrimTrailingEmptyNames(std::vector<std::string>& names) {
+    while (!names.empty() && TrimView(names.back()).empty())
+        names.pop_back();
+}
+
+} // namespace
+
+TTxtReader::TTxtReader() = default;
+TTxtReader::~TTxtReader() = default;
+
+void TTxtReader::Open() {
+    LogFileInformation();
+    FStartOffset = StartRow <= 1 ? 0 : FindLineStartOffset(FFileName, StartRow);
+    FLineReader.reset();
+    auto lines = std::make_unique<TBlockTextReader>();
+    lines->Open(FFileName);
+    lines->SetEncodingName(EncodingName);
+    lines->SetStartPosition(FStartOffset);
+    FLineReader = std::move(lines);
+
+    FRecordCount = 0;
+    FEndOfData = false;
+    FFieldNames.clear();
+    FBracketChars.clear();
+    Next();
+    if (FFieldNames.empty())
+        FFieldNames = FDataList.ToVector();
+    TrimTrailingEmptyNames(FFieldNames);
+    if (FColumnCount == 0 || FColumnCount == 1)
+        FColumnCount = static_cast<int>(FFieldNames.size());
+}
+
+void TTxtReader::Close() {
+    // The fields are views of the line reader's text.
+    FDataList.Clear();
+    FLineReader.reset();
+    FColumnCount = 0;
+}
+
+int TTxtReader::GotoIndex(int index) {
+    if (!FLineReader)
+        throw EDataReaderError("Read Data, the file is not open: " + FFileName);
+    FLineReader->Reset();
+    FRecordCount = 0;
+    FEndOfData = false;
+    FBracketChars.clear();
+    FDataList.Clear();
+    index = std::max(index, 1);
+    while (RecNo() < index) {
+        if (FEndOfData) {
+            // Every further Next would only count one more record past the end.
+            FRecordCount += index - RecNo();
+            break;
+        }
+        Next();
+    }
+    // The header was read again; its trailing empty cells are no columns, as after Open.
+    TrimTrailingEmptyNames(FFieldNames);
+    return RecNo();
+}
+
+std::string TTxtReader::PositionText() const {
+    return " Line " + std::to_string(FRecordCount);
+}
+
+int TTxtReader::RowCount() {
+    std::int64_t rows = FLineCount - std::max(StartRow, 1) - (FHasHeader ? 1 : 0) + 1;
+    return static_cast<int>(std::clamp<std::int64_t>(rows, INT_MIN, INT_MAX));
+}
+
+std::string_view TTxtReader::ValueBeyondRecord(int index) {
+    if (index < 0 || index >= FColumnCount) {
+        Global().Error("Out of index, TTxtReader.ColumnValueNoFileName, ColumnCount: " +
+                       std::to_string(FColumnCount) + ", column: " + std::to_string(index));
+        throw EDataReaderError("Read Data, Out of index: " + std::to_string(index));
+    }
+    Global().Debug("DataList.Count: " + std::to_string(FDataList.Count()) +
+                   ", ColumnCount: " + std::to_string(FColumnCount) + ", column: " + std::to_string(index));
+    return {};
+}
+
+void TTxtReader::Next() {
+    TBlockTextReader* lines = FLineReader.get();
+    if (lines == nullptr || !lines->HasMoreLines()) {
+        FEndOfData = true;
+        ++FRecordCount;
+        return;
+    }
+    FDataList.Clear();
+    FParser.Delimiter = Delimiter;
+    FParser.Quote = Quote;
+    // A record that has begun and continues on the next line; its text is in FRecordText.
+    bool open = false;
+    while (lines->HasMoreLines()) {
+        // Read on every line: capturing the header changes it.
+        const std::size_t width = FColumnCount > 0 ? static_cast<std::size_t>(FColumnCount) : 0;
+        lines->ReadLine();
+        const std::string_view line = lines->Line();
+        if (IsBlankLine(line)) {
+            if (lines->HasMoreLines())
+                continue;
+            if (open) {
+                // The end of the file closes a record that waited for more lines. Its fields are
+                // split again from the kept text: views of the earlier lines are gone.
+                FParser.Split(FRecordText, FDataList);
+                FDataList.PadTo(width);
+                CompleteRecord();
+                return;
+            }
+            FEndOfData = true;
+            ++FRecordCount;
+            return;
+        }
+
+        bool buffered = open;
+        if (open) {
+            FRecordText.append("\r\n", 2);
+            FRecordText.append(line);
+        }
+        std::string_view text = open ? std::string_view(FRecordText) : line;
+        if (FRecordCount == 0 && FBracketChars.empty())
+            DetectBracketQuoting(text);
+        if (!FBracketChars.empty() && Quote != 0) {
+            if (!buffered) {
+                FRecordText.assign(line);
+                buffered = true;
+            }
+            ReplaceBrackets();
+            text = FRecordText;
+        }
+        FParser.Split(text, FDataList);
+
+        bool closed = true;
+        if (MultiLine) {
+            const bool oddQuotes = Quote != 0 && CountCodePoint(text, Quote) % 2 == 1;
+            closed = !oddQuotes && FDataList.Count() >= width;
+            if (!closed && !lines->HasMoreLines()) {
+                FDataList.PadTo(width);
+                closed = true;
+            }
+        } else {
+            FDataList.PadTo(width);
+        }
+        if (!closed) {
+            if (!buffered)
+                FRecordText.assign(line);
+            open = true;
+            continue;
+        }
+        open = false;
+        if (CompleteRecord())
+            return;
+    }
+}
+
+bool TTxtReader::CompleteRecord() {
+    ++FRecordCount;
+    if (!FHasHeader || FRecordCount != 1)
+        return true;
+    FFieldNames = FDataList.ToVector();
+    FColumnCount = static_cast<int>(FFieldNames.size());
+    FDataList.Clear();
+    if (!FLineReader->HasMoreLines()) {
+        FEndOfData = true;
+        return true;
+    }
+    return false;
+}
+
+void TTxtReader::DetectBracketQuoting(std::string_view text) {
+    const std::size_t open = text.find('[');
+    if (open == std::string_view::npos)
+        return;
+    const std::size_t close = text.find(']', open + 1);
+    if (close == std::string_view::npos || close == open + 1)
+        return;
+    if (FDateFormatDetector.Detect(text.substr(open + 1, close - open - 1)) == kLogTimeStampFormat)
+        FBracketChars = "[]";
+}
+
+void TTxtReader::ReplaceBrackets() {
+    const std::string quote = QuoteToName(Quote);
+    for (char bracket : FBracketChars) {
+        const std::size_t pos = FRecordText.find(bracket);
+        if (pos != std::string::npos)
+            FRecordText.replace(pos, 1, quote);
+    }
+}
+
+} // namespace kestrin

@@ -1,0 +1,208 @@
+// Maps, normalisation and column detection of the database-neutral date parser.
+
+#include "values/DateFormatParser.h"
+
+#include "platform/Pcre.h"
+#include "platform/TextConv.h"
+#include "values/DateText.h"
+
+namespace kestrin {
+
+using datetext::UpperAscii;
+
+namespace {
+
+/// The parts of a date that ParseDate reads, by the expression each is written with.
+const std::vector<std::pair<std::string_view, std::string_view>>& TokenExpressions() {
+    static const std::vector<std::pair<std::string_view, std::string_view>> tokens = {
+        {YEAR_4_REG, "YEAR_4_REG"},   {YEAR_2_REG, "YEAR_2_REG"},
+        {MONTH_D_REG, "MONTH_D_REG"}, {MONTH_D_2_REG, "MONTH_D_2_REG"},
+        {MONTH_W_REG, "MONTH_W_REG"}, {DAY_REG, "DAY_REG"},
+        {DAY_2_REG, "DAY_2_REG"},     {HOUR_REG, "HOUR_REG"},
+        {MINUTE_REG, "MINUTE_REG"},   {SECOND_REG, "SECOND_REG"},
+        {F3_REG, "F3_REG"},           {F6_REG, "F6_REG"},
+        {F7_REG, "F7_REG"},           {F9_REG, "F9_REG"},
+    };
+    return tokens;
+}
+
+constexpr std::string_view kDefaultFormatName = "yyyy-mm-dd hh24:mi:ss";
+
+} // namespace
+
+TDateFormatParser::TDateFormatParser() : TDateFormatParser(TRegionalSettings::FromEnvironment()) {}
+
+TDateFormatParser::TDateFormatParser(const TRegionalSettings& regional)
+    : FRegional(regional), FTranslator(regional) {
+    for (const auto& [expression, name] : TokenExpressions()) {
+        FTokenMap.emplace(expression, name);
+    }
+    FFormatRegexes = FDetector.Entries();
+    for (std::size_t i = 0; i < FFormatRegexes.size(); ++i) {
+        FFormatRegexIndex.emplace(FFormatRegexes[i].Name, i);
+    }
+}
+
+TDateFormatParser::~TDateFormatParser() = default;
+
+void TDateFormatParser::BuildDBFormatMap() {
+    FDBFormatsBuilt = true;
+    for (const auto& entry : FFormatRegexes) {
+        std::string dbFormat = ToDBFormat(entry.Name);
+        const auto [it, added] = FDBFormatIndex.emplace(UpperAscii(dbFormat), FDBFormatMap.size());
+        if (added) {
+            FDBFormatMap.emplace_back(std::move(dbFormat), entry.Name);
+        } else {
+            FDBFormatMap[it->second].second = entry.Name;
+        }
+    }
+    AddSpecialFormats();
+    FFormatList.clear();
+    FFormatList.reserve(FDBFormatMap.size() + 1);
+    FFormatList.emplace_back(AutoDetectFormat);
+    for (const auto& [dbFormat, name] : FDBFormatMap) {
+        FFormatList.push_back(dbFormat);
+    }
+    AfterMapsBuilt();
+}
+
+const std::vector<std::pair<std::string, std::string>>& TDateFormatParser::DBFormatMap() {
+    if (!FDBFormatsBuilt) {
+        BuildDBFormatMap();
+    }
+    return FDBFormatMap;
+}
+
+const std::vector<std::string>& TDateFormatParser::FormatList() {
+    DBFormatMap();
+    return FFormatList;
+}
+
+std::optional<std::string> TDateFormatParser::FormatNameOf(std::string_view dbFormat) {
+    DBFormatMap();
+    const auto it = FDBFormatIndex.find(UpperAscii(dbFormat));
+    if (it == FDBFormatIndex.end()) {
+        return std::nullopt;
+    }
+    return FDBFormatMap[it->second].second;
+}
+
+std::string TDateFormatParser::ToDBFormat(std::string_view name) const {
+    return std::string(name);
+}
+
+std::string TDateFormatParser::ToDBParamFormat(std::string_view format) const {
+    return std::string(format);
+}
+
+std::string TDateFormatParser::DefaultDBFormat() const {
+    return ToDBFormat(kDefaultFormatName);
+}
+
+std::string TDateFormatParser::DetectDBFormat(std::string_view value) {
+    const std::string result = ToDBFormat(Detect(value));
+    if (UpperAscii(result) == UpperAscii(CannotDetectFormat)) {
+        return DefaultDBFormat();
+    }
+    return result;
+}
+
+std::string TDateFormatParser::Detect(std::string_view value) {
+    ClearCaches();
+    return FDetector.Detect(value);
+}
+
+void TDateFormatParser::ClearCaches() {
+    FAmPmFormats.clear();
+    FMonthFormats.clear();
+}
+
+std::string TDateFormatParser::NormalizeValue(std::string_view value, std::string_view format) {
+    if (value.empty()) {
+        return {};
+    }
+    FCurrentValue = value;
+    FRequestedFormat = format;
+    if (AsciiLower(format) == DetectPerRecordFormat) {
+        FResolvedFormat = FDetector.Detect(value);
+    } else if (auto name = FormatNameOf(format)) {
+        FResolvedFormat = std::move(*name);
+    } else {
+        FResolvedFormat = format;
+    }
+    if (FResolvedFormat == "Excel DateTime" || FResolvedFormat == "Excel Date" ||
+        FResolvedFormat == "Excel Time") {
+        ConvertSerialNumber();
+    }
+    NormalizeForDB();
+    return FCurrentValue;
+}
+
+void TDateFormatParser::ConvertSerialNumber() {
+    // A number beyond the calendar is left for the database to reject with its own message.
+    if (auto text = SerialDateText(FCurrentValue, FRegional)) {
+        FCurrentValue = std::move(*text);
+    }
+}
+
+void TDateFormatParser::TranslateLocalAmPm() {
+    if (FAmPmFormats.contains(FResolvedFormat)) {
+        FCurrentValue = FTranslator.TranslateAmPm(FCurrentValue);
+    } else if (FTranslator.HasLocalAmPm(FCurrentValue)) {
+        FAmPmFormats.insert(FResolvedFormat);
+        FCurrentValue = FTranslator.TranslateAmPm(FCurrentValue);
+    }
+}
+
+void TDateFormatParser::TranslateLocalMonth() {
+    if (FMonthFormats.contains(FResolvedFormat)) {
+        FCurrentValue = FTranslator.TranslateMonth(FCurrentValue);
+    } else if (FTranslator.HasLocalMonth(FCurrentValue)) {
+        FMonthFormats.insert(FResolvedFormat);
+        FCurrentValue = FTranslator.TranslateMonth(FCurrentValue);
+    }
+}
+
+std::string TDateFormatParser::ColumnFormat(const TSampleRows& rows, std::size_t column) {
+    std::string result = UpperAscii(CannotDetectFormat);
+    if (rows.empty() || column >= rows.front().size()) {
+        return result;
+    }
+    for (const auto& record : rows) {
+        if (column < record.size() && !record[column].empty()) {
+            result = Detect(record[column]);
+        }
+    }
+    return result;
+}
+
+std::string TDateFormatParser::ColumnDBFormat(const TSampleRows& rows, std::size_t column) {
+    const std::string defaultFormat = DefaultDBFormat();
+    std::string result = defaultFormat;
+    if (rows.empty() || column >= rows.front().size()) {
+        return result;
+    }
+    for (const auto& record : rows) {
+        if (column >= record.size() || record[column].empty() || SameTextAscii(record[column], "N/A")) {
+            continue;
+        }
+        result = Detect(record[column]);
+    }
+    if (UpperAscii(result) == UpperAscii(CannotDetectFormat)) {
+        result = defaultFormat;
+    }
+    if (result != defaultFormat) {
+        result = ToDBFormat(result);
+    }
+    return result;
+}
+
+const TPcreRegex& TDateFormatParser::CompiledFormat(const std::string& expression) {
+    auto& slot = FCompiled[expression];
+    if (!slot) {
+        slot = std::make_unique<TPcreRegex>(expression);
+    }
+    return *slot;
+}
+
+} // namespace kestrin
