@@ -132,7 +132,7 @@ std::string ExpandDateMacros(std::string_view text) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    char buffer[8];
+    char buffer[16]; // fits any int, so the compiler sees no possible truncation
     const auto two = [&](int value) {
         std::snprintf(buffer, sizeof buffer, "%.2d", value);
         return std::string(buffer);
