@@ -279,9 +279,9 @@ TEST(SSHLocalPortTest, TwentyBusyPortsFail) {
 
     busy.pop_back(); // base + 19 is free again
     port = base;
-    const int fd = OpenLocalListener(port);
+    const TFd fd = OpenLocalListener(port);
+    EXPECT_TRUE(fd);
     EXPECT_EQ(port, base + 19);
-    ::close(fd);
 }
 
 } // namespace
