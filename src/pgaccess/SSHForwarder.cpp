@@ -57,8 +57,12 @@ public:
 
     bool Done() const { return !FChannel; }
     int Socket() const { return FSocket.Get(); }
-    /// Whether the channel may be read (the local client has taken enough of what came before).
-    bool ReadsChannel() const { return !Done() && FToLocal.size() < PendingLimit; }
+    /// Whether the channel may be read (the local client has taken enough of what came before)
+    /// and can still bring data; reading it also processes what the session received.
+    bool ReadsChannel() const {
+        return !Done() && FToLocal.size() < PendingLimit && !ssh_channel_is_eof(FChannel) &&
+               !ssh_channel_is_closed(FChannel);
+    }
 
     /// Moves what can move without waiting: channel data to the client, client data into the
     /// channel's window. True when anything moved.
