@@ -28,18 +28,42 @@ value_of() {
     sed -n "s/^$1=//p" "$env_file"
 }
 
+# The sshd listeners started with the configuration in folder $1, found by the configuration's
+# path in their command line (the folder is unique to one start), whether or not a pid file was
+# written.
+sshd_pids() {
+    local p
+    for p in /proc/[0-9]*; do
+        if tr '\0' ' ' 2>/dev/null <"$p/cmdline" | grep -qF -- "$1/sshd_config"; then
+            echo "${p#/proc/}"
+        fi
+    done
+}
+
+# Stops every sshd listener of folder $1: TERM, then KILL after five seconds.
+stop_sshd() {
+    local pids
+    pids=$(sshd_pids "$1")
+    [ -n "$pids" ] || return 0
+    # shellcheck disable=SC2086
+    kill $pids 2>/dev/null || true
+    for _ in $(seq 50); do
+        [ -n "$(sshd_pids "$1")" ] || return 0
+        sleep 0.1
+    done
+    pids=$(sshd_pids "$1")
+    # shellcheck disable=SC2086
+    [ -z "$pids" ] || kill -9 $pids 2>/dev/null || true
+}
+
 stop_server() {
     [ -f "$env_file" ] || return 0
-    local dir owned user pid
+    local dir owned user
     dir=$(value_of KESTRIN_SSH_DIR)
     owned=$(value_of KESTRIN_SSH_OWNED)
     user=$(value_of KESTRIN_SSH_USER)
     if [ "$owned" = 1 ] && [ -n "$dir" ] && [ -d "$dir" ]; then
-        if [ -f "$dir/sshd.pid" ]; then
-            pid=$(cat "$dir/sshd.pid")
-            kill "$pid" 2>/dev/null || true
-            for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-        fi
+        stop_sshd "$dir"
         rm -rf "$dir"
         [ -n "$user" ] && passwd -l "$user" >/dev/null 2>&1 || true
     fi
@@ -128,10 +152,14 @@ CONF
                 done
                 port_is_free "$port" || break
             fi
+            # Not listening in time: this sshd must not stay behind when another port is tried.
+            stop_sshd "$dir"
+            rm -f "$dir/sshd.pid"
         fi
         if [ "$tries" -ge 10 ]; then
             cat "$dir/sshd.log" >&2 || true
             echo "ssh-test-server: could not start sshd" >&2
+            stop_server
             exit 1
         fi
     done

@@ -1,5 +1,6 @@
 #include "pgaccess/CryptUtil.h"
 
+#include "app/Settings.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "platform/TextConv.h"
@@ -25,42 +26,40 @@ std::string ToHex(std::string_view bytes) {
     return hex;
 }
 
-// Decodes UTF-8 to one byte per character when every character fits in 8 bits; otherwise keeps
-// the UTF-8 bytes.
+// Leads the stored bytes of a password that is kept as UTF-8. Stored 8-bit text never starts with
+// it unless the password itself started with U+0001, and such a password is kept as UTF-8 too.
+constexpr char Utf8Marker = '\x01';
+
+// The password as stored bytes: one 8-bit code per character when every character lies in
+// U+0000..U+00FF (and the text does not start with the marker), else the marker and the UTF-8
+// bytes. Text that is not UTF-8 is kept as it is.
 std::string ToEightBit(std::string_view text) {
     if (!IsValidUtf8(text)) {
         return std::string(text);
     }
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
+    bool eightBit = text.empty() || text.front() != Utf8Marker;
+    for (std::size_t i = 0; eightBit && i < text.size();) {
         const auto b = static_cast<unsigned char>(text[i]);
         if (b < 0x80) {
             out += static_cast<char>(b);
             ++i;
-        } else if ((b & 0xE0) == 0xC0) {
-            const unsigned cp = ((b & 0x1Fu) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu);
-            if (cp > 0xFF) {
-                return std::string(text);
-            }
-            out += static_cast<char>(cp);
+        } else if (b == 0xC2 || b == 0xC3) { // two-byte forms of U+0080..U+00FF
+            out += static_cast<char>(((b & 0x1Fu) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu));
             i += 2;
         } else {
-            return std::string(text);
+            eightBit = false;
         }
     }
-    return out;
+    return eightBit ? out : Utf8Marker + std::string(text);
 }
 
-// The reverse of ToEightBit: bytes that are UTF-8 of a character beyond U+00FF were stored as
-// UTF-8; anything else holds one 8-bit character per byte.
+// The reverse of ToEightBit: the marker followed by UTF-8 gives that UTF-8; anything else holds one
+// 8-bit character per byte.
 std::string FromEightBit(const std::string& bytes) {
-    if (IsValidUtf8(bytes)) {
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
-            if (static_cast<unsigned char>(bytes[i]) >= 0xC4) {
-                return bytes;
-            }
-        }
+    if (!bytes.empty() && bytes.front() == Utf8Marker && IsValidUtf8(std::string_view(bytes).substr(1))) {
+        return bytes.substr(1);
     }
     std::string out;
     out.reserve(bytes.size() * 2);
@@ -87,16 +86,16 @@ void SetKey(des_ctx& ctx, std::string_view key) {
 } // namespace
 
 std::string PasswordPassPhrase() {
-    const std::string path = UserDataHome() + "/Kestrin/config.ini";
-    if (FileExists(path)) {
-        try {
+    try {
+        const std::string path = ConfigIniPath();
+        if (FileExists(path)) {
             std::string phrase = TIniFile(path).ReadString("Logon", "PasswordPassPhrase", "");
             if (!phrase.empty()) {
                 return phrase;
             }
-        } catch (const std::exception&) {
-            // An unreadable configuration falls back to the built-in phrase.
         }
+    } catch (const std::exception&) {
+        // A configuration that cannot be reached or read falls back to the built-in phrase.
     }
     return std::string(DefaultPasswordPassPhrase);
 }

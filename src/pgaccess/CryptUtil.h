@@ -5,7 +5,8 @@
 //
 // The DES layer works on 8-bit characters, carried here as bytes. A password whose characters all
 // lie in U+0000..U+00FF is scrambled as those 8-bit codes (the form other installations read); a
-// password with other characters is scrambled as its UTF-8 bytes.
+// password with other characters (or one starting with U+0001) is scrambled as the byte 0x01
+// followed by its UTF-8 bytes, so that no 8-bit password reads back as another UTF-8 text.
 
 #include <stdexcept>
 #include <string>

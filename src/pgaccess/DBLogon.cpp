@@ -78,7 +78,10 @@ TDBLogon::~TDBLogon() {
     FSSHConnection->Disconnect();
 }
 
+// Every logon starts from nothing: the connection and tunnel of an earlier logon are closed first,
+// so a logon that fails leaves the logon disconnected.
 bool TDBLogon::LogonByIni(const std::string& fileName, const std::string& section) {
+    Logoff();
     FOption->LoadFromIni(fileName, section);
     FOption->SaveToConnections(*FConnection, *FSSHConnection);
     try {
@@ -100,6 +103,7 @@ bool TDBLogon::LogonByIni(const std::string& fileName, const std::string& sectio
 }
 
 bool TDBLogon::LogonByCmd(const TParamList& params) {
+    Logoff();
     FOption->LoadFromParams(params);
     FOption->SaveToConnections(*FConnection, *FSSHConnection);
     try {

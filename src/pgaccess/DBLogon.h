@@ -50,7 +50,8 @@ public:
     TDBLogonForm* GetLogonForm() const { return FLogonForm.get(); }
 
     /// Logs on with the logon of an INI section, through the tunnel when it asks for one.
-    /// Throws EDBLogonError with "Can not via ini login database ..." on failure.
+    /// Throws EDBLogonError with "Can not via ini login database ..." on failure. Like LogonByCmd,
+    /// it first logs off an earlier logon, so a failure leaves the logon disconnected.
     bool LogonByIni(const std::string& fileName, const std::string& section);
     /// Logs on with command-line parameters (never through a tunnel). Throws EDBLogonError.
     bool LogonByCmd(const TParamList& params);

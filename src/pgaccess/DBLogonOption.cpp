@@ -64,6 +64,7 @@ void TDBLogonOption::LoadFromIni(const std::string& fileName, const std::string&
 
 void TDBLogonOption::SaveToIni(const std::string& fileName, const std::string& section) {
     TLogonOption::SaveToIni(fileName, section);
+    MakeFilePrivate(fileName);
     TMyIniFile ini(fileName);
     ini.SetNewFileMode(0600);
     ini.WriteBool(section, "UseUnicode", TextToBool(UseUnicode, false));

@@ -7,6 +7,8 @@
 #include "pgaccess/DBLogonOption.h"
 #include "pgaccess/UniSqlExecutor.h"
 
+#include <stdexcept>
+
 namespace kestrin {
 
 TDBObjectFactory::TDBObjectFactory(std::string dbType) : FDBType(std::move(dbType)) {
@@ -57,6 +59,9 @@ std::unique_ptr<TDBHelper> TDBObjectFactory::CreateDBHelper(const std::string& d
 }
 
 std::unique_ptr<TDBDictionary> TDBObjectFactory::CreateDBDictionary(TDBConnection* connection) {
+    if (!connection) {
+        throw std::invalid_argument("Can not create a database dictionary without a connection.");
+    }
     auto dictionary = CreateByName<TDBDictionary>(connection->ProviderName, "DBDictionary");
     dictionary->SetConnection(connection);
     return dictionary;

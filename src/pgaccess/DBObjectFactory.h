@@ -51,7 +51,8 @@ public:
     static std::unique_ptr<TDBLogon> CreateDBLogon(const std::string& dbType);
     /// The SQL dialect of a database type or provider name.
     static std::unique_ptr<TDBHelper> CreateDBHelper(const std::string& dbType);
-    /// The data dictionary for the connection's provider, attached to the connection.
+    /// The data dictionary for the connection's provider, attached to the connection; a null
+    /// connection throws std::invalid_argument.
     static std::unique_ptr<TDBDictionary> CreateDBDictionary(TDBConnection* connection);
     static std::unique_ptr<TUniSqlExecutor> CreateSqlExecutor(TDBConnection* connection);
 

@@ -4,6 +4,7 @@
 #include "pgaccess/PgConnection.h"
 #include "platform/TextConv.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -84,43 +85,64 @@ bool IsVarcharWithLength(std::string_view typeText) {
 }
 
 std::string FieldToText(const TPgResult& result, int row, int column) {
-    // Type OIDs of date, time, timestamp and timestamp with time zone. The server writes them in
-    // ISO form, "2024-01-02 03:04:05.678+01"; the text keeps the leading date and time parts.
-    constexpr Oid kDate = 1082, kTime = 1083, kTimestamp = 1114, kTimestampTz = 1184;
+    // Type OIDs of date, time, time with time zone, timestamp and timestamp with time zone. The
+    // server writes them in ISO form, "2024-01-02 03:04:05.678+01", with " BC" after dates before
+    // year 1 and with more than four year digits after year 9999. The text keeps the date and the
+    // time to the second (and " BC"); fractions and offsets are dropped.
+    constexpr Oid kDate = 1082, kTime = 1083, kTimeTz = 1266, kTimestamp = 1114, kTimestampTz = 1184;
     if (result.IsNull(row, column)) {
         return {};
     }
     std::string text = result.Value(row, column);
     const Oid type = result.ColumnType(column);
     const bool digits = !text.empty() && text[0] >= '0' && text[0] <= '9'; // not "infinity"
-    if (digits && type == kTime && text.size() > 8) {
-        text.erase(8);
-    } else if (digits && (type == kTimestamp || type == kTimestampTz) && text.size() > 19 &&
-               text[10] == ' ') {
-        text.erase(19);
-    } else if (digits && type == kDate && text.size() > 10) {
-        text.erase(10);
+    if (!digits || type == kDate) {
+        return text;
     }
-    return text;
+    constexpr std::string_view kBc = " BC";
+    const bool bc = text.ends_with(kBc);
+    if (bc) {
+        text.erase(text.size() - kBc.size());
+    }
+    // Length of "hh:mm:ss".
+    constexpr std::size_t kTimeLength = 8;
+    if (type == kTime || type == kTimeTz) {
+        if (text.size() > kTimeLength) {
+            text.erase(kTimeLength);
+        }
+    } else if (type == kTimestamp || type == kTimestampTz) {
+        const auto space = text.find(' ');
+        if (space != std::string::npos && text.size() > space + 1 + kTimeLength) {
+            text.erase(space + 1 + kTimeLength);
+        }
+    }
+    return bc ? text + std::string(kBc) : text;
 }
 
 std::string MakeParamName(std::string_view fieldName) {
-    static constexpr std::string_view kReplaced = " .-:\"\\?|`~!@#$%^&*()[]<>'";
-    std::string name;
-    name.reserve(fieldName.size());
+    std::string text;
+    text.reserve(fieldName.size());
     for (const char c : fieldName) {
-        if (c == '\r' || c == '\n') {
-            continue;
+        if (c != '\r' && c != '\n') {
+            text += c;
         }
-        name += kReplaced.find(c) != std::string_view::npos ? '_' : c;
     }
-    const auto slash = name.find('/');
+    const auto slash = text.find('/');
     if (slash != std::string::npos) {
-        name.erase(slash);
+        text.erase(slash);
     }
-    name = "p_" + name;
-    // Cut after 28 characters (code points), never inside one.
-    name.erase(Utf8Offset(name, 28));
+    // The name becomes part of a placeholder, so only ASCII letters, digits and "_" stay; every
+    // other character (a UTF-8 sequence counts as one) becomes one "_".
+    std::string name = "p_";
+    const bool utf8 = IsValidUtf8(text);
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        const bool keep =
+            (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '_';
+        name += keep ? static_cast<char>(b) : '_';
+        i += utf8 ? Utf8Offset(std::string_view(text).substr(i), 1) : 1;
+    }
+    name.resize(std::min<std::size_t>(name.size(), 28));
     return name + "_0";
 }
 

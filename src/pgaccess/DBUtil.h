@@ -26,10 +26,14 @@ bool IsNullText(std::string_view text);
 bool IsEmptyValueText(std::string_view text);
 /// True when the type text contains "varchar", "(" and ")".
 bool IsVarcharWithLength(std::string_view typeText);
-/// A fetched value as text: a date as yyyy-mm-dd, a time as hh:nn:ss, a timestamp (with or
-/// without time zone) as yyyy-mm-dd hh:nn:ss; any other type as the server wrote it, NULL as empty.
+/// A fetched value as text: a date as yyyy-mm-dd, a time (with or without time zone) as hh:nn:ss,
+/// a timestamp (with or without time zone) as yyyy-mm-dd hh:nn:ss; a year beyond 9999 keeps all its
+/// digits and a date before year 1 keeps its " BC". Any other type as the server wrote it, NULL as
+/// empty.
 std::string FieldToText(const TPgResult& result, int row, int column);
-/// Parameter name of a field: "Order Date" gives "p_Order_Date_0".
+/// Parameter name of a field: "Order Date" gives "p_Order_Date_0". Line breaks are dropped, the
+/// text is cut at the first "/", and every character other than an ASCII letter, digit or "_"
+/// becomes one "_", so the name is always a valid placeholder name.
 std::string MakeParamName(std::string_view fieldName);
 /// Replaces #yyyy#, #mm#, #dd#, #hh#, #mi# and #ss# (any case) by the current local date and time.
 std::string ExpandDateMacros(std::string_view text);

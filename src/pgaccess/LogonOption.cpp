@@ -58,8 +58,10 @@ void TLogonOption::LoadFromIni(const std::string& fileName, const std::string& s
 }
 
 void TLogonOption::SaveToIni(const std::string& fileName, const std::string& section) {
+    // A logon file holds the (only scrambled) password: it is private to the user, whether this
+    // write creates it or it was there before.
+    MakeFilePrivate(fileName);
     TMyIniFile ini(fileName);
-    // A logon file holds the (only scrambled) password: one this write creates is private.
     ini.SetNewFileMode(0600);
     ini.WriteBool(section, "SavePassword", SavePassword);
     ini.WriteBool(section, "PasswordEncrypted", true);

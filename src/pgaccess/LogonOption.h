@@ -37,6 +37,7 @@ public:
     virtual void LoadFromRegistry(const std::string& name);
     virtual void SaveToRegistry(const std::string& name);
     virtual void LoadFromIni(const std::string& fileName, const std::string& section);
+    /// Writes the section; the file, new or existing, is left readable by its owner only (0600).
     virtual void SaveToIni(const std::string& fileName, const std::string& section);
     virtual std::string GetCaption() const = 0;
     virtual void LoadFromParams(const TParamList& params) = 0;

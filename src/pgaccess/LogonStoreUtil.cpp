@@ -3,8 +3,12 @@
 #include "pgaccess/CryptUtil.h"
 #include "platform/TextConv.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
+#include <stdexcept>
+#include <sys/stat.h>
 
 namespace kestrin {
 
@@ -44,6 +48,17 @@ std::string ExpandFileName(const std::string& fileName) {
     std::error_code ec;
     const auto full = std::filesystem::absolute(fileName, ec);
     return ec ? fileName : full.lexically_normal().string();
+}
+
+void MakeFilePrivate(const std::string& fileName) {
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) != 0 || (st.st_mode & 077) == 0) {
+        return;
+    }
+    if (::chmod(fileName.c_str(), 0600) != 0) {
+        throw std::runtime_error("Cannot make file \"" + fileName + "\" private to its owner. " +
+                                 std::strerror(errno));
+    }
 }
 
 } // namespace kestrin

@@ -17,6 +17,10 @@ std::optional<long long> ReadStoreInteger(const TUserStore& store, std::string_v
 std::string RestorePassword(const std::string& stored, bool encrypted);
 /// The text as an integer (blanks around it allowed), or nothing.
 std::optional<long long> TextToInteger(std::string_view text);
+/// Takes group and other permissions off an existing file that is about to receive a scrambled
+/// password (the scrambling can be undone by anyone with the program), leaving it 0600. A missing
+/// file is left alone; throws std::runtime_error when the permissions cannot be changed.
+void MakeFilePrivate(const std::string& fileName);
 /// The file name made absolute against the current folder.
 std::string ExpandFileName(const std::string& fileName);
 

@@ -15,6 +15,10 @@ std::string CleanMessage(const char* message) {
     return message ? Trim(message) : std::string();
 }
 
+// Literal quoting (QuoteLiteral, EscapeString) relies on standard strings and the reading of
+// fetched dates and times on the ISO style, whatever the role or database sets by default.
+constexpr const char* SessionOptions = "-c DateStyle=ISO -c standard_conforming_strings=on";
+
 } // namespace
 
 EPgError::EPgError(const std::string& statement, std::string message, std::string sqlState)
@@ -40,6 +44,7 @@ void TPgConnection::Connect(const TPgConnectParams& params) {
                           "dbname",
                           "connect_timeout",
                           "client_encoding",
+                          "options",
                           "application_name",
                           nullptr};
     const char* values[] = {params.Host.c_str(),
@@ -49,6 +54,7 @@ void TPgConnection::Connect(const TPgConnectParams& params) {
                             params.Database.c_str(),
                             timeout.c_str(),
                             "UTF8",
+                            SessionOptions,
                             params.ApplicationName.c_str(),
                             nullptr};
     // Empty values fall back to libpq's defaults; expand_dbname 0 keeps a database name that looks

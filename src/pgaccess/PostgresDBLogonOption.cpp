@@ -8,6 +8,7 @@
 #include "platform/TextConv.h"
 
 #include <climits>
+#include <stdexcept>
 
 namespace kestrin {
 
@@ -66,6 +67,7 @@ void TPostgresDBLogonOption::LoadFromIni(const std::string& fileName, const std:
 
 void TPostgresDBLogonOption::SaveToIni(const std::string& fileName, const std::string& section) {
     TDBLogonOption::SaveToIni(fileName, section);
+    MakeFilePrivate(fileName);
     TMyIniFile ini(fileName);
     ini.SetNewFileMode(0600);
     ini.WriteString(section, "Server", Server);
@@ -87,6 +89,30 @@ void TPostgresDBLogonOption::LoadFromParams(const TParamList& params) {
     UseUnicode = AsciiLower(read("postgres_unicode", "unicode"));
 }
 
+namespace {
+
+// A value for the double quotes of a name="value" pair in a POSIX shell script: the characters the
+// shell still interprets there get a backslash; a line break cannot be carried at all.
+std::string ShellQuotedValue(std::string_view name, const std::string& value) {
+    if (value.find_first_of("\r\n") != std::string::npos) {
+        throw std::invalid_argument("The value of \"" + std::string(name) +
+                                    "\" contains a line break and cannot be written as a parameter.");
+    }
+    std::string quoted;
+    quoted.reserve(value.size() + 2);
+    quoted += '"';
+    for (const char c : value) {
+        if (c == '\\' || c == '"' || c == '$' || c == '`') {
+            quoted += '\\';
+        }
+        quoted += c;
+    }
+    quoted += '"';
+    return quoted;
+}
+
+} // namespace
+
 std::string TPostgresDBLogonOption::GetCmdParams() const {
     const std::pair<const char*, const std::string*> pairs[] = {
         {"postgres_username", &UserName}, {"postgres_password", &Password}, {"postgres_server", &Server},
@@ -94,7 +120,7 @@ std::string TPostgresDBLogonOption::GetCmdParams() const {
     };
     std::string text;
     for (const auto& [name, value] : pairs) {
-        text += std::string(" ") + name + "=\"" + *value + "\"";
+        text += std::string(" ") + name + "=" + ShellQuotedValue(name, *value);
     }
     return text;
 }

@@ -22,7 +22,9 @@ public:
     void SaveToIni(const std::string& fileName, const std::string& section) override;
     /// Reads "postgres_username"/"username", ... (long name first), trimmed.
     void LoadFromParams(const TParamList& params) override;
-    /// The six postgres_* pairs, the password in clear: the text is meant for a private batch file.
+    /// The six postgres_* pairs, the password in clear: the text is meant for a private batch file
+    /// (a POSIX shell script). Inside the double quotes \, ", $ and ` get a backslash; a value with
+    /// a line break throws std::invalid_argument.
     std::string GetCmdParams() const override;
 
     void LoadFromConnection(const TDBConnection& connection) override;

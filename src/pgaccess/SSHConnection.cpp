@@ -257,8 +257,8 @@ void TSSHConnection::Connect() {
                         " failed: " + ssh_get_error(s));
     }
 
-    const int listener = OpenLocalListener(LocalPort);
-    FForwarder = std::make_unique<TForwarder>(s, listener, Host, RemotePort, LocalPort);
+    TFd listener = OpenLocalListener(LocalPort);
+    FForwarder = std::make_unique<TForwarder>(s, std::move(listener), Host, RemotePort, LocalPort);
     FSession = std::move(session);
     Global().Debug("SSH tunnel 127.0.0.1:" + std::to_string(LocalPort) + " -> " + Host + ":" +
                    std::to_string(RemotePort) + " via " + Endpoint(*this) + ".");

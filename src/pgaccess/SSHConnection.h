@@ -12,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace kestrin {
 
@@ -68,9 +69,33 @@ private:
     std::unique_ptr<TForwarder> FForwarder;
 };
 
+/// An owned POSIX file descriptor (-1 when empty), closed on destruction.
+class TFd {
+public:
+    TFd() = default;
+    explicit TFd(int fd) : FFd(fd) {}
+    ~TFd() { Reset(); }
+    TFd(TFd&& other) noexcept : FFd(std::exchange(other.FFd, -1)) {}
+    TFd& operator=(TFd&& other) noexcept {
+        if (this != &other) {
+            Reset(std::exchange(other.FFd, -1));
+        }
+        return *this;
+    }
+    TFd(const TFd&) = delete;
+    TFd& operator=(const TFd&) = delete;
+    int Get() const { return FFd; }
+    explicit operator bool() const { return FFd >= 0; }
+    /// Closes the descriptor held and takes `fd` instead.
+    void Reset(int fd = -1);
+
+private:
+    int FFd = -1;
+};
+
 /// Opens a listening socket on 127.0.0.1 at the first free port from `port` on, trying twenty
 /// ports; `port` is left at the port used (or at the last one tried). Returns the socket; throws
 /// ESSHError "Can not use SSH tunneling: bing listen port error." when all twenty are busy.
-int OpenLocalListener(int& port);
+TFd OpenLocalListener(int& port);
 
 } // namespace kestrin

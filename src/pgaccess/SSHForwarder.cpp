@@ -2,9 +2,11 @@
 
 #include "app/Log.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -16,90 +18,174 @@ namespace kestrin {
 namespace {
 
 constexpr int PortTries = 20;
+constexpr std::size_t BufferSize = 32 * 1024;
+// Data one direction of a relay holds at most before its source is no longer read.
+constexpr std::size_t PendingLimit = 256 * 1024;
 
-// A listening socket on 127.0.0.1:port, or -1 when the port is taken (or cannot be used).
-int TryListen(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        return -1;
+// A listening socket on 127.0.0.1:port, or an empty one when the port is taken (or cannot be used).
+TFd TryListen(int port) {
+    TFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd) {
+        return fd;
     }
     // Lets a port whose last connection is in TIME_WAIT be used again; a listening socket on the
     // port still makes bind() fail.
     const int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    ::setsockopt(fd.Get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (port <= 0 || port > 65535 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::listen(fd, 16) != 0) {
-        ::close(fd);
-        return -1;
+    if (port <= 0 || port > 65535 || ::bind(fd.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(fd.Get(), 16) != 0) {
+        fd.Reset();
     }
     return fd;
 }
 
-bool SendAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR) {
-            continue;
-        }
-        if (sent <= 0) {
-            return false;
-        }
-        data += sent;
-        size -= static_cast<std::size_t>(sent);
-    }
-    return true;
+bool WouldBlock(int error) {
+    return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
 }
 
-bool ChannelWriteAll(ssh_channel channel, const char* data, std::size_t size) {
-    while (size > 0) {
-        const int written = ssh_channel_write(channel, data, static_cast<uint32_t>(size));
-        if (written <= 0) {
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
+// One relayed connection: the accepted local socket, its channel and the data on its way.
+class TRelay {
+public:
+    TRelay(TFd socket, ssh_channel channel) : FSocket(std::move(socket)), FChannel(channel) {}
+    ~TRelay() { Close(); }
+    TRelay(const TRelay&) = delete;
+    TRelay& operator=(const TRelay&) = delete;
 
-// One relayed connection: the accepted local socket and its channel.
-struct TRelay {
-    int Socket = -1;
-    ssh_channel Channel = nullptr;
-    bool Done = false;
+    bool Done() const { return !FChannel; }
+    int Socket() const { return FSocket.Get(); }
+    /// Whether the channel may be read (the local client has taken enough of what came before)
+    /// and can still bring data; reading it also processes what the session received.
+    bool ReadsChannel() const {
+        return !Done() && FToLocal.size() < PendingLimit && !ssh_channel_is_eof(FChannel) &&
+               !ssh_channel_is_closed(FChannel);
+    }
+
+    /// Moves what can move without waiting: channel data to the client, client data into the
+    /// channel's window. True when anything moved.
+    bool Pump(std::vector<char>& buffer) {
+        bool moved = false;
+        if (ReadsChannel()) {
+            const auto want = static_cast<uint32_t>(std::min(buffer.size(), PendingLimit - FToLocal.size()));
+            const int n = ssh_channel_read_nonblocking(FChannel, buffer.data(), want, 0);
+            if (n == SSH_ERROR) {
+                Close();
+                return true;
+            }
+            if (n > 0) {
+                FToLocal.append(buffer.data(), static_cast<std::size_t>(n));
+                moved = true;
+            }
+        }
+        if (!FToLocal.empty()) {
+            const ssize_t sent =
+                ::send(Socket(), FToLocal.data(), FToLocal.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (sent > 0) {
+                FToLocal.erase(0, static_cast<std::size_t>(sent));
+                moved = true;
+            } else if (sent < 0 && !WouldBlock(errno)) {
+                Close();
+                return true;
+            }
+        }
+        if (FToLocal.empty() && (ssh_channel_is_eof(FChannel) || ssh_channel_is_closed(FChannel))) {
+            Close();
+            return true;
+        }
+        // Never more than the window: a full window would make the write wait for the far side.
+        const std::size_t window = ssh_channel_window_size(FChannel);
+        if (!FToRemote.empty() && window > 0) {
+            const std::size_t size = std::min({FToRemote.size(), window, BufferSize});
+            const int written = ssh_channel_write(FChannel, FToRemote.data(), static_cast<uint32_t>(size));
+            if (written == SSH_ERROR) {
+                Close();
+                return true;
+            }
+            if (written > 0) {
+                FToRemote.erase(0, static_cast<std::size_t>(written));
+                moved = true;
+            }
+        }
+        if (FLocalEof && FToRemote.empty()) {
+            Close();
+            return true;
+        }
+        return moved;
+    }
+
+    /// The poll events the local socket waits for.
+    short LocalEvents() const {
+        short events = 0;
+        if (!FLocalEof && FToRemote.size() < PendingLimit) {
+            events |= POLLIN;
+        }
+        if (!FToLocal.empty()) {
+            events |= POLLOUT;
+        }
+        return events;
+    }
+
+    /// Takes what the local client sent, after poll reported `revents` for its socket.
+    void ReadLocal(short revents, std::vector<char>& buffer) {
+        if (Done()) {
+            return;
+        }
+        if ((revents & POLLERR) || ((revents & POLLHUP) && !(revents & POLLIN))) {
+            Close();
+            return;
+        }
+        if (!(revents & POLLIN) || FLocalEof || FToRemote.size() >= PendingLimit) {
+            return;
+        }
+        const ssize_t n = ::recv(Socket(), buffer.data(), buffer.size(), MSG_DONTWAIT);
+        if (n > 0) {
+            FToRemote.append(buffer.data(), static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            FLocalEof = true;
+        } else if (!WouldBlock(errno)) {
+            Close();
+        }
+    }
 
     void Close() {
-        if (Channel) {
-            if (ssh_channel_is_open(Channel)) {
-                ssh_channel_send_eof(Channel);
-                ssh_channel_close(Channel);
+        if (FChannel) {
+            if (ssh_channel_is_open(FChannel)) {
+                ssh_channel_send_eof(FChannel);
+                ssh_channel_close(FChannel);
             }
-            ssh_channel_free(Channel);
-            Channel = nullptr;
+            ssh_channel_free(FChannel);
+            FChannel = nullptr;
         }
-        if (Socket >= 0) {
-            ::close(Socket);
-            Socket = -1;
-        }
-        Done = true;
+        FSocket.Reset();
     }
-};
 
-constexpr std::size_t BufferSize = 32 * 1024;
+private:
+    TFd FSocket;
+    ssh_channel FChannel;
+    std::string FToLocal;  // read from the channel, not yet taken by the local client
+    std::string FToRemote; // sent by the local client, not yet written to the channel
+    bool FLocalEof = false;
+};
 
 } // namespace
 
-int OpenLocalListener(int& port) {
+void TFd::Reset(int fd) {
+    if (FFd >= 0) {
+        ::close(FFd);
+    }
+    FFd = fd;
+}
+
+TFd OpenLocalListener(int& port) {
     for (int i = 0; i < PortTries; ++i) {
         if (i > 0) {
             ++port;
         }
-        const int fd = TryListen(port);
-        if (fd >= 0) {
+        TFd fd = TryListen(port);
+        if (fd) {
             return fd;
         }
         Global().Debug("SSH tunnel: local port " + std::to_string(port) + " is busy.");
@@ -107,62 +193,50 @@ int OpenLocalListener(int& port) {
     throw ESSHError("Can not use SSH tunneling: bing listen port error.");
 }
 
-TSSHConnection::TForwarder::TForwarder(ssh_session session, int listener, std::string remoteHost,
+TSSHConnection::TForwarder::TForwarder(ssh_session session, TFd listener, std::string remoteHost,
                                        int remotePort, int localPort)
-    : FSession(session), FListener(listener), FRemoteHost(std::move(remoteHost)), FRemotePort(remotePort),
-      FLocalPort(localPort) {
+    : FSession(session), FListener(std::move(listener)), FRemoteHost(std::move(remoteHost)),
+      FRemotePort(remotePort), FLocalPort(localPort) {
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
-        ::close(FListener);
         throw ESSHError("Can not use SSH tunneling: cannot create the forwarder's wake-up pipe.");
     }
-    FWakeRead = pipeFds[0];
-    FWakeWrite = pipeFds[1];
+    FWakeRead.Reset(pipeFds[0]);
+    FWakeWrite.Reset(pipeFds[1]);
     FThread = std::thread([this] { Run(); });
 }
 
 TSSHConnection::TForwarder::~TForwarder() {
     FStop = true;
     const char byte = 1;
-    static_cast<void>(::write(FWakeWrite, &byte, 1));
+    static_cast<void>(::write(FWakeWrite.Get(), &byte, 1));
     if (FThread.joinable()) {
         FThread.join();
     }
-    ::close(FWakeRead);
-    ::close(FWakeWrite);
-    ::close(FListener);
 }
 
 void TSSHConnection::TForwarder::Run() {
-    std::vector<TRelay> relays;
+    std::vector<std::unique_ptr<TRelay>> relays;
     std::vector<char> buffer(BufferSize);
+    std::vector<pollfd> fds;
     while (!FStop) {
-        std::erase_if(relays, [](const TRelay& r) { return r.Done; });
-        // Channel data libssh has received (or can read without waiting) goes to the local sockets.
-        bool pending = false;
+        bool moved = false;
         for (auto& relay : relays) {
-            const int n = ssh_channel_read_nonblocking(relay.Channel, buffer.data(), BufferSize, 0);
-            if (n > 0) {
-                pending = true;
-                if (!SendAll(relay.Socket, buffer.data(), static_cast<std::size_t>(n))) {
-                    relay.Close();
-                }
-            } else if (n == SSH_ERROR || ssh_channel_is_eof(relay.Channel) ||
-                       ssh_channel_is_closed(relay.Channel)) {
-                relay.Close();
-            }
+            moved = relay->Pump(buffer) || moved;
         }
-        std::erase_if(relays, [](const TRelay& r) { return r.Done; });
-        std::vector<pollfd> fds;
-        fds.push_back({FWakeRead, POLLIN, 0});
-        fds.push_back({FListener, POLLIN, 0});
-        if (!relays.empty()) {
-            fds.push_back({ssh_get_fd(FSession), POLLIN, 0});
-        }
+        std::erase_if(relays, [](const auto& r) { return r->Done(); });
+        fds.clear();
+        fds.push_back({FWakeRead.Get(), POLLIN, 0});
+        fds.push_back({FListener.Get(), POLLIN, 0});
+        // The session is read only for relays that take channel data: a relay whose client has
+        // stopped reading waits for its socket instead of spinning on data it may not take.
+        const bool readsChannel =
+            std::any_of(relays.begin(), relays.end(), [](const auto& r) { return r->ReadsChannel(); });
+        fds.push_back({readsChannel ? ssh_get_fd(FSession) : -1, POLLIN, 0});
         for (const auto& relay : relays) {
-            fds.push_back({relay.Socket, POLLIN, 0});
+            fds.push_back({relay->Socket(), relay->LocalEvents(), 0});
         }
-        const int ready = ::poll(fds.data(), fds.size(), pending ? 0 : 1000);
+        const int ready = ::poll(fds.data(), fds.size(), moved ? 0 : 1000);
         if (ready < 0 && errno != EINTR) {
             Global().Error("SSH tunnel: poll failed: " + std::to_string(errno));
             break;
@@ -170,22 +244,13 @@ void TSSHConnection::TForwarder::Run() {
         if (ready <= 0 || (fds[0].revents & POLLIN)) {
             continue;
         }
-        const std::size_t firstRelay = relays.empty() ? 2 : 3;
+        constexpr std::size_t firstRelay = 3;
         for (std::size_t i = 0; i < relays.size(); ++i) {
-            if (!(fds[firstRelay + i].revents & (POLLIN | POLLHUP | POLLERR))) {
-                continue;
-            }
-            const ssize_t n = ::recv(relays[i].Socket, buffer.data(), BufferSize, 0);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0 || !ChannelWriteAll(relays[i].Channel, buffer.data(), static_cast<std::size_t>(n))) {
-                relays[i].Close();
-            }
+            relays[i]->ReadLocal(fds[firstRelay + i].revents, buffer);
         }
         if (fds[1].revents & POLLIN) {
-            const int client = ::accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0) {
+            TFd client(::accept4(FListener.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+            if (!client) {
                 continue;
             }
             ssh_channel channel = ssh_channel_new(FSession);
@@ -196,18 +261,15 @@ void TSSHConnection::TForwarder::Run() {
                 if (channel) {
                     ssh_channel_free(channel);
                 }
-                ::close(client);
                 if (!ssh_is_connected(FSession)) {
                     break;
                 }
                 continue;
             }
-            relays.push_back({client, channel, false});
+            relays.push_back(std::make_unique<TRelay>(std::move(client), channel));
         }
     }
-    for (auto& relay : relays) {
-        relay.Close();
-    }
+    relays.clear();
     FRunning = false;
 }
 

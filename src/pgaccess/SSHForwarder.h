@@ -25,11 +25,14 @@ private:
 
 /// Accepts connections on the local listener and relays each through its own direct-tcpip
 /// channel. After Start only the forwarder thread touches the session, until the destructor has
-/// stopped and joined it.
+/// stopped and joined it. The thread never blocks on a local client: local sockets are
+/// non-blocking and each relay keeps what its client has not taken yet (bounded; the channel is
+/// not read further while it is full), and data for the channel is written only as far as the
+/// channel's window allows.
 class TSSHConnection::TForwarder {
 public:
     /// Takes over the listening socket; the session is borrowed.
-    TForwarder(ssh_session session, int listener, std::string remoteHost, int remotePort, int localPort);
+    TForwarder(ssh_session session, TFd listener, std::string remoteHost, int remotePort, int localPort);
     ~TForwarder();
     TForwarder(const TForwarder&) = delete;
     TForwarder& operator=(const TForwarder&) = delete;
@@ -40,13 +43,13 @@ private:
     void Run();
 
     ssh_session FSession;
-    int FListener;
+    TFd FListener;
     std::string FRemoteHost;
     int FRemotePort;
     int FLocalPort;
     /// Written to by the destructor to wake the thread out of poll().
-    int FWakeRead = -1;
-    int FWakeWrite = -1;
+    TFd FWakeRead;
+    TFd FWakeWrite;
     std::atomic<bool> FStop{false};
     std::atomic<bool> FRunning{true};
     std::thread FThread;

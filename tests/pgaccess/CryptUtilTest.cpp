@@ -1,6 +1,7 @@
 #include "pgaccess/CryptUtil.h"
 
-#include "platform/Folders.h"
+#include "app/Settings.h"
+#include "app/UserFolders.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,48 @@ TEST_F(CryptUtilTest, RoundTripsTextBeyondLatin1) {
     EXPECT_EQ(DecryptPassword(EncryptPassword(inner)), inner);
 }
 
+// The bytes a scrambled password holds before hexadecimal rendering.
+std::string StoredBytes(const std::string& hex) {
+    std::string data;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        data += static_cast<char>(HexToInt(hex.substr(i, 2)));
+    }
+    return DesDecryptString(data, PassPhraseKey(DefaultPasswordPassPhrase));
+}
+
+TEST_F(CryptUtilTest, EightBitAndUtf8FormsDoNotMeet) {
+    struct TCase {
+        const char* Name;
+        std::string Clear;
+        std::string Stored;
+    };
+    const TCase cases[] = {
+        // Latin-1 whose 8-bit codes C4 AB also read as the UTF-8 of U+012B.
+        {"latin1_looking_like_utf8", "\xC3\x84\xC2\xAB", "\xC4\xAB"},
+        {"beyond_latin1_gets_marker", "\xC4\xAB", "\x01\xC4\xAB"},
+        {"leading_marker_char_gets_marker",
+         "\x01"
+         "abc",
+         "\x01\x01"
+         "abc"},
+        {"inner_marker_char_stays_8bit", "a\x01\xC3\xA9", "a\x01\xE9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string hex = EncryptPassword(c.Clear);
+        EXPECT_EQ(StoredBytes(hex), c.Stored);
+        EXPECT_EQ(DecryptPassword(hex), c.Clear);
+    }
+    // A stored 8-bit text that starts with code 1 and is no UTF-8 after it still reads as 8-bit.
+    const std::string stored = DesEncryptString("\x01\xE9", PassPhraseKey(DefaultPasswordPassPhrase));
+    std::string hex;
+    for (const char c : stored) {
+        hex += "0123456789abcdef"[static_cast<unsigned char>(c) >> 4];
+        hex += "0123456789abcdef"[static_cast<unsigned char>(c) & 0x0F];
+    }
+    EXPECT_EQ(DecryptPassword(hex), "\x01\xC3\xA9");
+}
+
 TEST_F(CryptUtilTest, DecryptAcceptsUpperCaseAndIgnoresOddLastDigit) {
     EXPECT_EQ(DecryptPassword("9950B2CDC45C45F2"), "secret12");
     EXPECT_EQ(DecryptPassword("9950b2cdc45c45f2f"), "secret12");
@@ -99,12 +142,11 @@ TEST_F(CryptUtilTest, Errors) {
 }
 
 TEST_F(CryptUtilTest, PassPhraseComesFromConfigIni) {
-    ASSERT_TRUE(ForceDirectories(UserDataHome() + "/Kestrin"));
-    test::WriteFile(UserDataHome() + "/Kestrin/config.ini", "[Logon]\nPasswordPassPhrase=12345\n");
+    test::WriteFile(ConfigIniPath(), "[Logon]\nPasswordPassPhrase=12345\n");
     EXPECT_EQ(PasswordPassPhrase(), "12345");
     EXPECT_EQ(EncryptPassword("secret"), "4ba67f812ee901bf");
     EXPECT_EQ(DecryptPassword("4ba67f812ee901bf"), "secret");
-    test::WriteFile(UserDataHome() + "/Kestrin/config.ini", "[Logon]\nPasswordPassPhrase=\n");
+    test::WriteFile(GetUserDataFolder("Kestrin") + "config.ini", "[Logon]\nPasswordPassPhrase=\n");
     EXPECT_EQ(PasswordPassPhrase(), DefaultPasswordPassPhrase);
 }
 

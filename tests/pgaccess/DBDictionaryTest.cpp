@@ -131,5 +131,15 @@ TEST_F(PostgresDBDictionaryTest, DefaultSchemaIsPublicWhenUnreadable) {
     Connection->Connect();
 }
 
+TEST(DBObjectFactoryTest, DictionaryWithoutConnectionIsRefused) {
+    RegisterPostgresDBClasses();
+    try {
+        static_cast<void>(TDBObjectFactory::CreateDBDictionary(nullptr));
+        FAIL() << "no error";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "Can not create a database dictionary without a connection.");
+    }
+}
+
 } // namespace
 } // namespace kestrin

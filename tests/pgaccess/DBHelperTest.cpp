@@ -114,17 +114,18 @@ TEST(DBUtilTest, ParamNames) {
         {"exactly_twenty_six_chars_x", "p_exactly_twenty_six_chars_x_0"},
         {"a_much_longer_column_name_than_allowed", "p_a_much_longer_column_name__0"},
         {"", "p__0"},
-        // Characters, not bytes: 26 two-byte letters fit after "p_".
+        // Only ASCII letters, digits and "_" reach a placeholder name.
+        {"a,b;c=d+e{f}g\th'i", "p_a_b_c_d_e_f_g_h_i_0"},
+        {"Stra\xC3\x9F"
+         "e \xE2\x82\xAC",
+         "p_Stra_e___0"}, // one "_" per character, not per byte
+        // Thirty letters, cut after 26 like any other name.
         {"\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4"
-         "\xC3\xA4"
+         "\xC3\xA4\xC3\xA4\xC3\xA4"
          "\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4"
-         "\xC3\xA4"
-         "\xC3\xA4\xC3\xA4",
-         "p_"
-         "\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4"
-         "\xC3\xA4"
-         "\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4"
-         "\xC3\xA4_0"},
+         "\xC3\xA4\xC3\xA4\xC3\xA4",
+         "p____________________________0"},
+        {"bad\xFFutf", "p_bad_utf_0"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(MakeParamName(c.Field), c.Param) << c.Field;

@@ -112,6 +112,25 @@ TEST_F(DBLogonTest, LogonByCmdIgnoresTunnelSettings) {
     }
 }
 
+TEST_F(DBLogonTest, NewLogonClosesTheOldConnectionFirst) {
+    const auto pg = PgTestServer();
+    TDBLogon logon("Postgres");
+    ASSERT_TRUE(logon.LogonByIni(WriteLogonFile(pg.Password), "TargetDB"));
+    const std::string firstPid = FirstValue(logon.GetConnection(), "select pg_backend_pid()");
+    ASSERT_TRUE(logon.LogonByCmd({"server=" + pg.Host, "port=" + pg.Port, "username=" + pg.User,
+                                  "password=" + pg.Password, "database=" + pg.Database}));
+    EXPECT_NE(FirstValue(logon.GetConnection(), "select pg_backend_pid()"), firstPid);
+
+    EXPECT_THROW(logon.LogonByCmd({"server=" + pg.Host, "port=" + pg.Port, "username=" + pg.User,
+                                   "password=wrong-" + pg.Password, "database=" + pg.Database}),
+                 EDBLogonError);
+    EXPECT_FALSE(logon.IsConnected());
+
+    ASSERT_TRUE(logon.LogonByIni(WriteLogonFile(pg.Password), "TargetDB"));
+    EXPECT_THROW(logon.LogonByIni(WriteLogonFile("wrong-" + pg.Password), "TargetDB"), EDBLogonError);
+    EXPECT_FALSE(logon.IsConnected());
+}
+
 TEST_F(DBLogonTest, AfterConnectSetsUtf8OnlyForUtf8Databases) {
     const auto pg = PgTestServer();
     TDBLogon logon("Postgres");

@@ -5,6 +5,7 @@
 #include "platform/UserStore.h"
 #include "support/TestSupport.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -181,6 +182,19 @@ TEST_F(LogonOptionTest, IniLayoutAndRoundTrip) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+TEST_F(LogonOptionTest, ExistingLogonFileBecomesPrivate) {
+    for (const mode_t before : {0644, 0666, 0640, 0604}) {
+        const std::string file = Home.File("shared.ldr");
+        WriteFile(file, "[Other]\nKeep=1\n");
+        ASSERT_EQ(::chmod(file.c_str(), before), 0);
+        SampleOption().SaveToIni(file, "TargetDB");
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << std::oct << before;
+        EXPECT_NE(ReadFile(file).find("Keep=1"), std::string::npos);
+    }
+}
+
 TEST_F(LogonOptionTest, IniDefaults) {
     const std::string file = Home.File("min.ldr");
     WriteFile(file, "[SourceDB]\nServer=h\nUseSSH=1\nPassword=clear\n");
@@ -213,6 +227,51 @@ TEST_F(LogonOptionTest, CommandLineParameters) {
                                 " postgres_database=\"d\" postgres_port=\"6000\" postgres_unicode=\"true\"");
     o.Password.clear();
     EXPECT_NE(o.GetCmdParams().find(" postgres_password=\"\" "), std::string::npos);
+}
+
+// The words a POSIX shell makes of a parameter text, as a batch script would pass them on.
+std::vector<std::string> ShellWords(const std::string& params) {
+    const test::TTempDir dir;
+    const std::string script = dir.File("words.sh");
+    WriteFile(script, "for w in" + params + "; do printf '%s\\0' \"$w\"; done\n");
+    FILE* pipe = ::popen(("/bin/sh " + script).c_str(), "r");
+    std::string out;
+    char buffer[256];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+        out.append(buffer, n);
+    }
+    ::pclose(pipe);
+    std::vector<std::string> words;
+    for (std::size_t start = 0, end; (end = out.find('\0', start)) != std::string::npos; start = end + 1) {
+        words.push_back(out.substr(start, end - start));
+    }
+    return words;
+}
+
+TEST_F(LogonOptionTest, CommandLineParametersSurviveTheShell) {
+    auto o = SampleOption();
+    const std::string passwords[] = {"say \"hi\"",    "$HOME$(id)",    "`id`",
+                                     "back\\slash\\", "'single' \\$x", "\xC3\xA4 \\\"$`"};
+    for (const auto& password : passwords) {
+        o.Password = password;
+        o.Database = "d$b";
+        const auto words = ShellWords(o.GetCmdParams());
+        ASSERT_EQ(words.size(), 6u) << password;
+        EXPECT_EQ(words[1], "postgres_password=" + password);
+        EXPECT_EQ(words[3], "postgres_database=d$b");
+    }
+    o.Password = "a\"b$c`d\\e";
+    EXPECT_NE(o.GetCmdParams().find(" postgres_password=\"a\\\"b\\$c\\`d\\\\e\" "), std::string::npos);
+
+    for (const char* broken : {"line\nbreak", "line\rbreak"}) {
+        o.Password = broken;
+        try {
+            static_cast<void>(o.GetCmdParams());
+            FAIL() << "a line break was written";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_NE(std::string(e.what()).find("postgres_password"), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST_F(LogonOptionTest, CheckStopsAtFirstMissingField) {

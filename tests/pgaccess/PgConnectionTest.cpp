@@ -2,6 +2,8 @@
 
 #include "support/TestSupport.h"
 
+#include <unistd.h>
+
 namespace kestrin {
 namespace {
 
@@ -60,6 +62,31 @@ TEST(PgConnectionTest, FailuresCarryStatementMessageAndState) {
     TPgConnection refused;
     EXPECT_THROW(refused.Connect(params), EPgError);
     EXPECT_FALSE(refused.Connected());
+}
+
+TEST(PgConnectionTest, SessionSettingsDoNotFollowRoleDefaults) {
+    TPgConnection admin;
+    admin.Connect(TestParams());
+    const std::string role = "kestrin_style_" + std::to_string(::getpid());
+    const std::string quoted = admin.QuoteIdentifier(role);
+    admin.Exec("DROP ROLE IF EXISTS " + quoted);
+    admin.Exec("CREATE ROLE " + quoted + " LOGIN PASSWORD 'style-pw'");
+    admin.Exec("ALTER ROLE " + quoted + " SET DateStyle = 'SQL, DMY'");
+    admin.Exec("ALTER ROLE " + quoted + " SET standard_conforming_strings = off");
+    {
+        auto params = TestParams();
+        params.User = role;
+        params.Password = "style-pw";
+        TPgConnection conn;
+        conn.Connect(params);
+        EXPECT_EQ(conn.Exec("SHOW DateStyle").Value(0, 0).rfind("ISO", 0), 0u);
+        EXPECT_EQ(conn.Exec("SELECT date '2024-01-02', timestamp '2024-01-02 03:04:05'").Value(0, 1),
+                  "2024-01-02 03:04:05");
+        EXPECT_EQ(conn.Exec("SHOW standard_conforming_strings").Value(0, 0), "on");
+        EXPECT_EQ(conn.ParameterStatus("client_encoding"), "UTF8");
+        EXPECT_EQ(conn.Exec("SELECT " + conn.QuoteLiteral("back\\slash")).Value(0, 0), "back\\slash");
+    }
+    admin.Exec("DROP ROLE " + quoted);
 }
 
 } // namespace

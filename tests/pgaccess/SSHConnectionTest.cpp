@@ -8,9 +8,15 @@
 #include "support/TestSupport.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <netinet/in.h>
+#include <optional>
+#include <poll.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace kestrin {
@@ -172,7 +178,7 @@ TEST_F(SSHConnectionTest, ChangedKeyIsAlwaysRefused) {
 TEST_F(SSHConnectionTest, LogonByIniThroughTunnel) {
     TrustServer();
     const int base = FreePortRange(4217, 2);
-    const TBusyPort busy(base);
+    auto busy = std::make_optional<TBusyPort>(base);
     TDBLogon logon("Postgres");
     logon.GetSSHConnection().LocalPort = base;
     ASSERT_TRUE(logon.LogonByIni(WriteTunnelLogon(Ssh.Password), "TargetDB"));
@@ -209,9 +215,70 @@ TEST_F(SSHConnectionTest, LogonByIniThroughTunnel) {
     EXPECT_FALSE(logon.GetSSHConnection().Connected());
     EXPECT_TRUE(TBusyPort(base + 1).Listening()) << "the forward's port must be closed after logoff";
 
-    // The port found stays the starting point of the next tunnel.
+    // The port found stays the starting point of the next tunnel, though base is free again.
+    busy.reset();
+    ASSERT_TRUE(TBusyPort(base).Listening());
     ASSERT_TRUE(logon.LogonByIni(WriteTunnelLogon(Ssh.Password), "TargetDB"));
     EXPECT_EQ(logon.GetConnection().Port, base + 1);
+}
+
+// Reads the client's socket until the far end has closed it; false when it stays open a minute.
+bool SeesConnectionClosed(int fd) {
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 60000) <= 0) {
+            return false;
+        }
+        const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            return true;
+        }
+    }
+}
+
+TEST_F(SSHConnectionTest, LogoffClosesIdleAndStalledClients) {
+    TrustServer();
+    TDBLogon logon("Postgres");
+    logon.GetSSHConnection().LocalPort = FreePortRange(4217, 1);
+    ASSERT_TRUE(logon.LogonByIni(WriteTunnelLogon(Ssh.Password), "TargetDB"));
+    const int port = logon.GetConnection().Port;
+
+    // An idle client: connected through the tunnel, nothing under way.
+    TDBConnection idle;
+    idle.Server = "127.0.0.1";
+    idle.Port = port;
+    idle.Username = Pg.User;
+    idle.Password = Pg.Password;
+    idle.Database = Pg.Database;
+    idle.Connect();
+    ASSERT_EQ(idle.Pg().Exec("select 1").Value(0, 0), "1");
+
+    // A client that asked for far more than the socket buffers hold and stopped reading.
+    const std::string conninfo = "host=127.0.0.1 port=" + std::to_string(port) + " user=" + Pg.User +
+                                 " password=" + Pg.Password + " dbname=" + Pg.Database;
+    std::unique_ptr<PGconn, decltype(&PQfinish)> stalled(PQconnectdb(conninfo.c_str()), &PQfinish);
+    ASSERT_EQ(PQstatus(stalled.get()), CONNECTION_OK) << PQerrorMessage(stalled.get());
+    ASSERT_EQ(PQsendQuery(stalled.get(), "select repeat('x', 1000000) from generate_series(1, 64)"), 1);
+    // Gives the result time to fill the buffers between the database and the client.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+
+    logon.Logoff();
+    EXPECT_FALSE(logon.GetSSHConnection().Connected());
+    EXPECT_TRUE(SeesConnectionClosed(PQsocket(stalled.get())));
+    EXPECT_THROW(idle.Pg().Exec("select 1"), EPgError);
+}
+
+TEST_F(SSHConnectionTest, NewLogonClosesTheOldTunnel) {
+    TrustServer();
+    TDBLogon logon("Postgres");
+    ASSERT_TRUE(logon.LogonByIni(WriteTunnelLogon(Ssh.Password), "TargetDB"));
+    ASSERT_TRUE(logon.GetSSHConnection().Connected());
+    EXPECT_THROW(logon.LogonByCmd({"server=" + Pg.Host, "port=" + Pg.Port, "username=" + Pg.User,
+                                   "password=wrong-" + Pg.Password, "database=" + Pg.Database}),
+                 EDBLogonError);
+    EXPECT_FALSE(logon.IsConnected());
+    EXPECT_FALSE(logon.GetSSHConnection().Connected()) << "a tunnel left over from the earlier logon";
 }
 
 TEST_F(SSHConnectionTest, WrongSshPasswordFailsWithLogonText) {
@@ -279,9 +346,9 @@ TEST(SSHLocalPortTest, TwentyBusyPortsFail) {
 
     busy.pop_back(); // base + 19 is free again
     port = base;
-    const int fd = OpenLocalListener(port);
+    const TFd fd = OpenLocalListener(port);
+    EXPECT_TRUE(fd);
     EXPECT_EQ(port, base + 19);
-    ::close(fd);
 }
 
 } // namespace

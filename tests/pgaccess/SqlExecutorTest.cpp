@@ -118,6 +118,29 @@ TEST(DBUtilTest, FieldToTextOfFetchedValues) {
               "2024-01-02 03:04:05");
 }
 
+TEST(DBUtilTest, FieldToTextKeepsEraAndLongYears) {
+    auto connection = TestConnection();
+    connection->Pg().Exec("SET TIME ZONE 'UTC'");
+    const struct {
+        const char* Sql;
+        const char* Text;
+    } cases[] = {
+        {"date '0044-03-15 BC'", "0044-03-15 BC"},
+        {"date '12345-06-07'", "12345-06-07"},
+        {"timestamp '0044-03-15 12:30:45.25 BC'", "0044-03-15 12:30:45 BC"},
+        {"timestamp '12345-06-07 08:09:10.5'", "12345-06-07 08:09:10"},
+        {"timestamptz '0044-03-15 12:30:45.25+00 BC'", "0044-03-15 12:30:45 BC"},
+        {"timestamptz '12345-06-07 08:09:10.5+00'", "12345-06-07 08:09:10"},
+        {"timetz '03:04:05.123+02'", "03:04:05"},
+        {"timetz '03:04:05-05:30'", "03:04:05"},
+        {"time '23:59:59'", "23:59:59"},
+        {"'-infinity'::timestamp", "-infinity"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FieldToText(connection->Pg().Exec(std::string("SELECT ") + c.Sql), 0, 0), c.Text) << c.Sql;
+    }
+}
+
 TEST(UniSqlExecutorTest, NeedsAnOpenConnection) {
     TUniSqlExecutor executor;
     EXPECT_THROW(executor.ExecuteSql("select 1"), EPgError);
