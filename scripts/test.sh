@@ -23,8 +23,13 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRIN_SANITIZ
     -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
+# The run command builds an optimised program, where the compiler warns about other things than in
+# the test build: make sure it still compiles.
+cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRIN_BUILD_TESTS=OFF >/dev/null
+cmake --build "$root/build/release" -j "$(nproc)" --target kestrin
+
 # Should ctest itself be killed, its cleanup fixtures do not run: stop the servers here as well.
-trap 'bash "$root/scripts/pg-test-server.sh" stop "$build/test-servers" >/dev/null 2>&1 || true' EXIT
+trap 'for s in ssh pg; do bash "$root/scripts/$s-test-server.sh" stop "$build/test-servers" >/dev/null 2>&1 || true; done' EXIT
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
