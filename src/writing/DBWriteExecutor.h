@@ -115,12 +115,8 @@ private:
     std::vector<int> FParamIndexes;
     std::vector<TFieldType> FFieldTypes;
     std::vector<std::optional<std::string>> FValues;
+    std::size_t FParamCount = 0;
     std::string FDateLog;
 };
-
-/// A statement with named parameters (:name) rewritten for libpq ($1, $2, ...): quoted texts,
-/// quoted names, comments and "::" casts are left alone. `names` receives each distinct parameter
-/// name in the order of its $n.
-std::string ConvertNamedParams(std::string_view sql, std::vector<std::string>& names);
 
 } // namespace kestrin
