@@ -85,11 +85,13 @@ protected:
         std::vector<std::string> errors;
         writer.BeforeWork();
         for (const auto& row : rows) {
-            writer.NewRecord();
-            for (std::size_t i = 0; i < row.size(); ++i) {
-                writer.SetValue(static_cast<int>(i), row[i]);
-            }
+            // As the record loop does: a value that cannot be set or a row that cannot be written
+            // fails that record only.
             try {
+                writer.NewRecord();
+                for (std::size_t i = 0; i < row.size(); ++i) {
+                    writer.SetValue(static_cast<int>(i), row[i]);
+                }
                 writer.Write();
             } catch (const std::exception& e) {
                 errors.push_back(e.what());
@@ -260,11 +262,16 @@ TEST_F(WriterDbTest, UpsertUpdatesKnownKeysAndInsertsNewOnes) {
 TEST_F(WriterDbTest, OneByOneFailureRaisesTheStatementAndGoesOn) {
     MakeTable("orders", kOrders, "Upsert", "id");
     auto writer = NewWriter();
-    const auto errors = Run(*writer, {{"1", "a", ""}, {"x", "b", ""}, {"3", "c", ""}});
-    ASSERT_EQ(errors.size(), 1u);
+    const auto errors =
+        Run(*writer, {{"1", "a", ""}, {"x", "b", ""}, {"1", "a", "2019-13-45 10:00:00"}, {"3", "c", ""}});
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0].rfind("TOneByOneExecutor.SetValue id\r\n", 0), 0u) << errors[0];
+    EXPECT_NE(errors[1].find("\r\n"), std::string::npos) << errors[1];
     EXPECT_EQ(Rows("SELECT id FROM " + Table("orders") + " ORDER BY id"),
               (std::vector<std::string>{"1", "3"}));
     EXPECT_EQ(writer->RowCount, 2);
+    EXPECT_EQ(Rows("SELECT note, created FROM " + Table("orders") + " WHERE id = 1"),
+              std::vector<std::string>{"a|<null>"});
 }
 
 TEST_F(WriterDbTest, FailedRowsOfTheLastGroupSurviveAfterWork) {
