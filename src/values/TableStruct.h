@@ -8,6 +8,7 @@
 #include "values/TableInfo.h"
 
 #include <map>
+#include <stdexcept>
 #include <memory>
 #include <string>
 #include <string_view>

@@ -3,6 +3,7 @@
 
 #include "values/DBTableStruct.h"
 
+#include "app/Log.h"
 #include "pgaccess/DBConnection.h"
 #include "pgaccess/DBObjectFactory.h"
 #include "pgaccess/PgConnection.h"
@@ -131,7 +132,19 @@ TEST_F(DBTableStructTest, RefillingReplacesTheColumns) {
     structure.SetObjectFactory(Factory.get());
     structure.SchemaName = Schema;
     structure.TableName = "a";
-    structure.FillStruct();
+    TMemoryLogAppender log;
+    {
+        const TScopedAppender scoped(Global(), log);
+        structure.FillStruct();
+    }
+    const std::string text = log.GetText();
+    const std::string table = Schema + ".a";
+    for (const std::string& line : {std::string("TDBTableStruct.FillStruct, DBType: Postgres"),
+                                    "TDBTableStruct.FillStruct, GetFieldDBTypes: " + table,
+                                    "TDBTableStruct.FillStruct, FetchFieldNamesAndTypes: select * from \"" +
+                                        Schema + "\".\"a\" where 1=0"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    }
     EXPECT_EQ(structure.FieldNames, (std::vector<std::string>{"x", "y"}));
     structure.TableName = "b";
     structure.FillStruct();
