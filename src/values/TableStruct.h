@@ -8,8 +8,8 @@
 #include "values/TableInfo.h"
 
 #include <map>
-#include <stdexcept>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
