@@ -1,3 +1,4 @@
+#include "app/Log.h"
 #include "writing/DBWriteExecutor.h"
 #include "writing/SqlCreator.h"
 #include "writing/WritingTestSupport.h"
@@ -138,6 +139,8 @@ TEST(WriteExecutorDbTest, OneByOneFailureKeepsEarlierRowsAndNamesTheStatement) {
                         {{"id", "integer", TFieldType::ftInteger},
                          {"at", "timestamp", TFieldType::ftDateTime, "YYYY-MM-DD HH24:MI:SS"}},
                         "Append");
+    TMemoryLogAppender log;
+    TScopedAppender scoped(Global(), log);
     TWriteRun run(db, std::move(s), std::make_unique<TOneByOneExecutor>());
     run.Row(0, {"1", "2020-01-01 10:00:00"});
     run.Executor->SetValue(1, 0, "1");
@@ -156,7 +159,17 @@ TEST(WriteExecutorDbTest, OneByOneFailureKeepsEarlierRowsAndNamesTheStatement) {
             << error.what();
         EXPECT_EQ(error.SqlState(), "23505");
     }
-    run.Row(6, {"2", "2020-01-03 10:00:00"});
+    EXPECT_NE(log.GetText().find("In TUniDBWriter.Write, All Date: at=>\"2020-01-02 10:00:00\"    "),
+              std::string::npos)
+        << log.GetText();
+    EXPECT_NE(log.GetText().find("In TSqlCreator.ParseNumber, id => nfNormal"), std::string::npos);
+    log.Clear();
+    // A later row fails without the date log.
+    run.Executor->SetValue(25, 0, "1");
+    run.Executor->SetValue(25, 1, "2020-01-02 10:00:00");
+    EXPECT_THROW(run.Executor->Execute(25), EPgError);
+    EXPECT_EQ(log.GetText().find("All Date"), std::string::npos) << log.GetText();
+    run.Row(26, {"2", "2020-01-03 10:00:00"});
     run.Executor->Finish();
     EXPECT_EQ(Count(db, "k"), 2);
 }
