@@ -100,12 +100,19 @@ void TUniDBWriter::AfterWork() {
     }
 }
 
+TDBWriteExecutor& TUniDBWriter::RunningExecutor() const {
+    if (!FExecutor) {
+        throw EDBWriterError("The writer is not prepared.");
+    }
+    return *FExecutor;
+}
+
 void TUniDBWriter::SetValue(int fieldIndex, std::string_view value) {
-    FExecutor->SetValue(RowCount, fieldIndex, std::string(value));
+    RunningExecutor().SetValue(RowCount, fieldIndex, std::string(value));
 }
 
 void TUniDBWriter::Write() {
-    FExecutor->Execute(RowCount);
+    RunningExecutor().Execute(RowCount);
     ++RowCount;
 }
 

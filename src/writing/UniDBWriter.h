@@ -64,6 +64,8 @@ private:
     void ClearTable();
     void CreateExecutor();
     TDBConnection& Query() const;
+    /// The executor of the current run; raises when `BeforeWork` did not prepare one.
+    TDBWriteExecutor& RunningExecutor() const;
 
     TDBConnection* FQuery = nullptr;
     std::unique_ptr<TDBWriteExecutor> FExecutor;

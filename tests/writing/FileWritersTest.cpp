@@ -1,6 +1,10 @@
+#include "pgaccess/PostgresConvertClassInit.h"
+#include "pgaccess/PostgresDBClassInit.h"
 #include "support/TestSupport.h"
 #include "textsource/DataReader.h"
+#include "values/DBTableStruct.h"
 #include "writing/BadFileCreator.h"
+#include "writing/SqlWriter.h"
 #include "writing/TxtWriter.h"
 
 #include <filesystem>
@@ -257,6 +261,40 @@ TEST_F(BadFileCreatorTest, FileThatCannotBeCreatedLosesTheRecordButNotTheRun) {
     EXPECT_FALSE(bad.HasBadRows());
     EXPECT_THROW(bad.AddText("x"), std::exception);
     EXPECT_NO_THROW(bad.Finish());
+}
+
+TEST(SqlWriterTest, WithoutFieldTypesTheSampleDecidesDatesAndNumbers) {
+    RegisterPostgresDBClasses();
+    RegisterPostgresConvertClasses();
+    TDBTableStruct s;
+    s.SetDBType("Postgres");
+    s.SchemaName = "public";
+    s.TableName = "t";
+    s.ImportMode = "Append";
+    s.FieldNames = {"id", "when", "note"};
+    test::TTempDir dir;
+    TSqlWriter writer;
+    writer.SetEncodingName("UTF-8");
+    writer.SetTableStruct(s);
+    writer.SetFileName(dir.File("t.sql"));
+    EXPECT_EQ(writer.GetFieldNames(), s.FieldNames);
+    ASSERT_TRUE(writer.NeedReadSourceSample());
+    writer.ReadSourceSample({{"12", "2019-01-02 10:30:00", "x"}});
+    writer.BeforeWork();
+    writer.NewRecord();
+    writer.SetValue(0, "13");
+    writer.SetValue(1, "2019-01-03 11:00:00");
+    writer.SetValue(2, "it's");
+    writer.Write();
+    writer.AfterWork();
+    const std::string script = test::ReadFile(dir.File("t.sql"));
+    EXPECT_EQ(script.rfind("set time zone 'UTC';\r\ninsert into \"public\".\"t\" (\"id\",\"when\",\"note\") "
+                           "\r\n  values (13,"
+                           "to_timestamp('2019-01-03 11:00:00','",
+                           0),
+              0u)
+        << script;
+    EXPECT_NE(script.find(",'it''s') ;\r\nreset time zone;\r\n"), std::string::npos) << script;
 }
 
 } // namespace
