@@ -2,7 +2,7 @@
 // Column types for a table made from a source: the source's field types through the type map.
 
 #include "ddl/DelphiFieldTypeMap.h"
-#include "pgaccess/TableInfo.h"
+#include "values/TableInfo.h"
 
 #include <string>
 #include <vector>

@@ -5,10 +5,10 @@
 // The class spans two files by phase: TableCreatorNames.cpp cleans and checks names,
 // TableCreator.cpp builds and runs the statements.
 
-#include "ddl/FieldInfo.h"
+#include "values/FieldInfo.h"
 #include "pgaccess/DBHelper.h"
 #include "pgaccess/RttiUtil.h"
-#include "pgaccess/TableInfo.h"
+#include "values/TableInfo.h"
 
 #include <memory>
 #include <random>

@@ -4,7 +4,7 @@
 
 #include "pgaccess/DBHelper.h"
 #include "pgaccess/RttiUtil.h"
-#include "pgaccess/TableInfo.h"
+#include "values/TableInfo.h"
 
 #include <memory>
 #include <string>

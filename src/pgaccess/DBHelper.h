@@ -3,7 +3,7 @@
 // text-to-timestamp function, the row limit, the large-object type names and the test statement.
 
 #include "pgaccess/RttiUtil.h"
-#include "pgaccess/TableInfo.h"
+#include "values/TableInfo.h"
 
 #include <string>
 #include <string_view>

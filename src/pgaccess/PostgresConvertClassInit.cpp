@@ -1,12 +1,15 @@
 #include "pgaccess/PostgresConvertClassInit.h"
 
 #include "pgaccess/RttiUtil.h"
+#include "values/PostgresDateFormatParser.h"
+#include "writing/PostgresWriter.h"
 
 namespace kestrin {
 
 void RegisterPostgresConvertClasses() {
-    // UPostgresWriter.TPostgresWriter and UPostgresDateFormatParser.TPostgresDateFormatParser are
-    // registered here by their own parts of the program.
+    TRttiUtil::RegisterClass<TPostgresDateFormatParser>(
+        "UPostgresDateFormatParser.TPostgresDateFormatParser");
+    TRttiUtil::RegisterClass<TPostgresWriter>("UPostgresWriter.TPostgresWriter");
 }
 
 } // namespace kestrin

@@ -6,6 +6,7 @@
 // hh24:mi:ss", "Excel Date"); a database format is what ToDBFormat makes of a name. Column formats
 // are database formats, "auto detect", "detect per record" or a text the user typed.
 
+#include "pgaccess/RttiUtil.h"
 #include "platform/Regional.h"
 #include "values/DateFormatDetector.h"
 #include "values/DateLocaleTranslator.h"
@@ -55,13 +56,13 @@ struct TDateTimeParts {
 ///
 /// Phases by file: DateFormatParser.cpp (maps, NormalizeValue, caches, column detection),
 /// DateFormatParserParse.cpp (spreadsheet serial numbers, ParseDate).
-class TDateFormatParser {
+class TDateFormatParser : public TObject {
 public:
     /// Reads the regional settings (AM/PM designators, short month names, decimal and time
     /// separators) of the environment's locale.
     TDateFormatParser();
     explicit TDateFormatParser(const TRegionalSettings& regional);
-    virtual ~TDateFormatParser();
+    ~TDateFormatParser() override;
     TDateFormatParser(const TDateFormatParser&) = delete;
     TDateFormatParser& operator=(const TDateFormatParser&) = delete;
 

@@ -1,4 +1,4 @@
-#include "pgaccess/TableInfo.h"
+#include "values/TableInfo.h"
 
 #include "platform/TextConv.h"
 

@@ -1,0 +1,52 @@
+#pragma once
+// The bad-row file of one convert item: rejected source records, and the value lists of rejected
+// groups of rows, saved next to the source as quoted CSV in UTF-8 with a byte-order mark.
+
+#include "writing/TxtWriter.h"
+
+#include <string>
+
+namespace kestrin {
+
+class TDataReader;
+
+/// Collects the rows the destination rejected in one run. The file is opened at the first
+/// rejected record or text and stays open until `Finish`; both ways of adding write through that
+/// one open file, in UTF-8, so a run that rejects single records and whole groups keeps all of
+/// them in one readable file. A run without rejects leaves no file.
+class TBadFileCreator {
+public:
+    TBadFileCreator();
+
+    /// Takes the file name, header and column count from the opened source (borrowed).
+    void SetDataReader(TDataReader& reader);
+    void StartCreate() { FHasBadRows = false; }
+    /// Writes the reader's current record. Failures are logged at debug level, never raised.
+    void AddCurrentRecord();
+    /// Writes Text as one line. Failures are raised.
+    void AddText(const std::string& text);
+    /// Closes the file; deletes it when nothing was added.
+    void Finish();
+
+    bool HasBadRows() const { return FHasBadRows; }
+    const std::string& FileName() const { return FFileName; }
+
+private:
+    /// Opens the writer on `FFileName` unless open; raises on failure.
+    void OpenWriter();
+    /// Moves `FFileName` to the documents program folder when the source's folder cannot take it.
+    void EnsureWritableLocation();
+    void CloseWriter();
+
+    std::string FFileName;
+    bool FOpen = false;
+    bool FHasBadRows = false;
+    TDataReader* FReader = nullptr;
+    TTxtWriter FWriter;
+    int FColumnCount = 0;
+};
+
+/// The documents folder + "/Kestrin", created when missing; throws when it cannot be.
+std::string GetDocumentsProgramFolder();
+
+} // namespace kestrin

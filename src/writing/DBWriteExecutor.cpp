@@ -1,0 +1,106 @@
+#include "writing/DBWriteExecutor.h"
+
+#include "pgaccess/DBConnection.h"
+#include "pgaccess/PgConnection.h"
+#include "writing/SqlCreator.h"
+#include "writing/SqlText.h"
+
+#include <stdexcept>
+
+namespace kestrin {
+
+TDBConnection& TDBWriteExecutor::Query() const {
+    if (FQuery == nullptr) {
+        throw std::logic_error("Write executor: no connection");
+    }
+    return *FQuery;
+}
+
+TSqlCreator& TDBWriteExecutor::SqlCreator() const {
+    if (FSqlCreator == nullptr) {
+        throw std::logic_error("Write executor: no statement builder");
+    }
+    return *FSqlCreator;
+}
+
+const std::vector<std::string>& TDBWriteExecutor::FieldNames() const {
+    if (FFieldNames == nullptr) {
+        throw std::logic_error("Write executor: no field names");
+    }
+    return *FFieldNames;
+}
+
+void TValuesArrayExecutor::Prepare() {
+    FGroupSize = GroupSize;
+    FailedRows.clear();
+    const std::string sql = SqlCreator().GetWriteSql();
+    const std::size_t keyword = FindKeyword(sql, "values");
+    if (keyword == std::string::npos) {
+        throw std::runtime_error(sql + "\r\nThe statement has no values list");
+    }
+    const std::size_t split = keyword + 6;
+    FHead = sql.substr(0, split);
+    FRowTemplate = "\r\n" + sql.substr(split) + ",";
+    FPending.clear();
+    FCurrentRow = FRowTemplate;
+}
+
+void TValuesArrayExecutor::SetValue(int, int fieldIndex, const std::string& value) {
+    FCurrentRow = SqlCreator().RenderValue(FCurrentRow, static_cast<std::size_t>(fieldIndex), value);
+}
+
+void TValuesArrayExecutor::Execute(int rowIndex) {
+    FRowIndex = rowIndex;
+    FPending.push_back(std::move(FCurrentRow));
+    FCurrentRow = FRowTemplate;
+    if ((rowIndex + 1) % FGroupSize == 0) {
+        Flush();
+    }
+}
+
+void TValuesArrayExecutor::Finish() {
+    if (!FPending.empty()) {
+        Flush();
+    }
+}
+
+void TValuesArrayExecutor::Flush() {
+    std::string statement = FHead;
+    for (const std::string& row : FPending) {
+        statement += row;
+    }
+    statement.pop_back();
+    // Sent without parameters through the extended protocol, which runs exactly one statement.
+    TPgConnection& pg = Query().Pg();
+    try {
+        pg.ExecParams(statement, {});
+        FPending.clear();
+        return;
+    } catch (const EPgError&) {
+        // Each row is tried alone below to find the ones the database refuses.
+    }
+    std::vector<std::string> rows = std::move(FPending);
+    FPending.clear();
+    FailedRows.clear();
+    std::string message;
+    for (std::string& row : rows) {
+        row.pop_back();
+        const std::string single = FHead + row;
+        try {
+            pg.ExecParams(single, {});
+        } catch (const EPgError& error) {
+            const auto open = row.find('(');
+            const auto close = row.rfind(')');
+            FailedRows += "\r\n";
+            if (open != std::string::npos && close != std::string::npos && close > open) {
+                FailedRows += row.substr(open + 1, close - open - 1);
+            }
+            message += single + "\r\n" + error.Message() + "\r\n";
+        }
+    }
+    if (!message.empty()) {
+        throw std::runtime_error(message);
+    }
+}
+
+} // namespace kestrin

@@ -1,0 +1,122 @@
+#pragma once
+// Write executors: carry out the statements of one write mode for the database writer. The
+// values-array executor sends multi-row INSERT statements of up to 100 rows; the one-by-one
+// executor runs one prepared statement per row. (Array binding, bulk loading and the
+// update-then-insert executor serve other databases and are not built here.)
+
+#include "values/FieldType.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrin {
+
+class TDBConnection;
+class TDBHelper;
+class TSqlCreator;
+
+/// Base of the executors. Each executor serves one writer run: `SetQuery`, `Prepare`, per row
+/// `SetValue` for each column and `Execute`, then `Finish` once. Every statement commits on its
+/// own, so rows written stay written whatever fails later.
+class TDBWriteExecutor {
+public:
+    TDBWriteExecutor() = default;
+    virtual ~TDBWriteExecutor() = default;
+    TDBWriteExecutor(const TDBWriteExecutor&) = delete;
+    TDBWriteExecutor& operator=(const TDBWriteExecutor&) = delete;
+
+    virtual void Prepare() = 0;
+    virtual void Finish() = 0;
+    virtual void Execute(int rowIndex) = 0;
+    virtual void SetValue(int rowIndex, int fieldIndex, const std::string& value) = 0;
+    /// The connection the statements run on (not owned).
+    virtual void SetQuery(TDBConnection& query) { FQuery = &query; }
+
+    void SetSqlCreator(TSqlCreator& creator) { FSqlCreator = &creator; }
+    void SetFieldNames(const std::vector<std::string>& names) { FFieldNames = &names; }
+
+    /// Value lists of the rows that failed in the last group retry, each after a line break.
+    std::string FailedRows;
+
+protected:
+    TDBConnection& Query() const;
+    TSqlCreator& SqlCreator() const;
+    const std::vector<std::string>& FieldNames() const;
+
+    /// Rows per group, set by `Prepare`.
+    int FGroupSize = 0;
+    int FRowIndex = 0;
+
+private:
+    TDBConnection* FQuery = nullptr;
+    TSqlCreator* FSqlCreator = nullptr;
+    const std::vector<std::string>* FFieldNames = nullptr;
+};
+
+/// Multi-row INSERT statements of up to 100 rows whose values are literals in the statement text.
+/// A failing group is retried row by row: rows that succeed alone stay written, the failing ones
+/// are collected in `FailedRows` and their errors raised together.
+class TValuesArrayExecutor : public TDBWriteExecutor {
+public:
+    static constexpr int GroupSize = 100;
+
+    void Prepare() override;
+    void Finish() override;
+    void Execute(int rowIndex) override;
+    void SetValue(int rowIndex, int fieldIndex, const std::string& value) override;
+
+    /// The statement head, up to and including the keyword values.
+    const std::string& Head() const { return FHead; }
+    /// The row text every row starts from: line break, the value expressions, ",".
+    const std::string& RowTemplate() const { return FRowTemplate; }
+
+private:
+    void Flush();
+
+    std::string FHead;
+    std::string FRowTemplate;
+    std::string FCurrentRow;
+    /// Rows buffered for the next statement, each as its row text.
+    std::vector<std::string> FPending;
+};
+
+/// One prepared statement per row, its named parameters (:p_name) bound as text parameters of
+/// libpq ($n). Binding follows the column's field-type group.
+class TOneByOneExecutor : public TDBWriteExecutor {
+public:
+    TOneByOneExecutor();
+    ~TOneByOneExecutor() override;
+
+    void Prepare() override;
+    void Finish() override;
+    void Execute(int rowIndex) override;
+    void SetValue(int rowIndex, int fieldIndex, const std::string& value) override;
+    void SetQuery(TDBConnection& query) override;
+
+    /// The statement as sent to libpq, with $n in place of the named parameters.
+    const std::string& ServerSql() const { return FServerSql; }
+    /// The date values of the current row, logged when an early row fails.
+    const std::string& DateLog() const { return FDateLog; }
+    /// The value bound to column i for the current row; nothing for null.
+    const std::optional<std::string>& BoundValue(std::size_t i) const { return FValues.at(i); }
+
+private:
+    std::unique_ptr<TDBHelper> FDialect;
+    std::string FProviderName;
+    bool FUnicode = false;
+    std::string FSql;
+    std::string FServerSql;
+    std::string FStatementName;
+    bool FPrepared = false;
+    /// Position of each column's parameter in the $n list.
+    std::vector<int> FParamIndexes;
+    std::vector<TFieldType> FFieldTypes;
+    std::vector<std::optional<std::string>> FValues;
+    std::size_t FParamCount = 0;
+    std::string FDateLog;
+};
+
+} // namespace kestrin

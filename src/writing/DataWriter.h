@@ -1,0 +1,53 @@
+#pragma once
+// The record sink contract: the record loop drives every writer through these operations,
+// whether the records go to a database table or to a file.
+
+#include "pgaccess/RttiUtil.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrin {
+
+class TTableStruct;
+
+/// Sample records of the source: each record holds all field texts in source column order (the
+/// same alias as the date parser's).
+using TSampleRows = std::vector<std::vector<std::string>>;
+
+/// Base of every record sink. Calling order: the source-structure and sample hooks, `BeforeWork`
+/// once, then per record `NewRecord`, `SetValue` for every column and `Write`, `AfterWork` once.
+class TDataWriter : public TObject {
+public:
+    TDataWriter() = default;
+    TDataWriter(const TDataWriter&) = delete;
+    TDataWriter& operator=(const TDataWriter&) = delete;
+
+    /// Destination column names, in the order of the values.
+    virtual std::vector<std::string> GetFieldNames() const = 0;
+    virtual void BeforeWork() {}
+    virtual void AfterWork() {}
+    virtual void NewRecord() {}
+    virtual void SetValue(int fieldIndex, std::string_view value) {
+        (void)fieldIndex;
+        (void)value;
+    }
+    virtual void Write() {}
+    /// True when a failing `Write` may stand for several rows (see `GetFailedRows`).
+    virtual bool IsBatchMode() const { return false; }
+    /// The value lists of the rows a failing batch rejected, each preceded by a line break.
+    virtual std::string GetFailedRows() const { return {}; }
+    virtual std::string GetDescription() const { return {}; }
+    virtual bool NeedInitBySourceTableStruct() const { return true; }
+    virtual void InitBySourceTableStruct(TTableStruct& sourceStruct) { (void)sourceStruct; }
+    virtual bool NeedReadSourceSample() const { return false; }
+    virtual void ReadSourceSample(const TSampleRows& rows) { (void)rows; }
+
+    /// Number of destination columns.
+    int WriteColumnCount() const { return static_cast<int>(GetFieldNames().size()); }
+    /// "DataWriter class " + class name + CR LF + " Desc: " + description, for the debug log.
+    std::string GetClassDescription() const;
+};
+
+} // namespace kestrin

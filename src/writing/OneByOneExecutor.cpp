@@ -1,0 +1,211 @@
+#include "app/Log.h"
+#include "pgaccess/DBConnection.h"
+#include "pgaccess/DBHelper.h"
+#include "pgaccess/DBObjectFactory.h"
+#include "pgaccess/PgConnection.h"
+#include "platform/TextConv.h"
+#include "values/DBTableStruct.h"
+#include "writing/DBWriteExecutor.h"
+#include "writing/SqlCreator.h"
+#include "writing/SqlText.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace kestrin {
+
+namespace {
+
+bool IsIntegerGroup(TFieldType type) {
+    using enum TFieldType;
+    return type == ftSmallint || type == ftInteger || type == ftWord || type == ftAutoInc;
+}
+
+bool IsFloatGroup(TFieldType type) {
+    using enum TFieldType;
+    return type == ftFloat || type == ftCurrency || type == ftBCD || type == ftLargeint;
+}
+
+/// Trimmed number text with what stands between parentheses taken out; nothing for an empty value.
+std::optional<std::string> NumberText(const std::string& value) {
+    std::string text = Trim(value);
+    if (text.empty() || text == "-" || text == "--" || SameTextAscii(text, "N/A")) {
+        return std::nullopt;
+    }
+    if (const auto open = text.find('('); open != std::string::npos) {
+        const auto close = text.find(')', open + 1);
+        text = text.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+    }
+    return text;
+}
+
+/// The bytes of the text in PostgreSQL's hexadecimal bytea form, so every byte arrives unchanged.
+std::string HexBytea(std::string_view bytes) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string result = "\\x";
+    result.reserve(2 + bytes.size() * 2);
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        result += digits[b >> 4];
+        result += digits[b & 15];
+    }
+    return result;
+}
+
+bool ReadFlag(const std::string& text) {
+    const std::string t = Trim(text);
+    return SameTextAscii(t, "true") || (!t.empty() && t != "0" && IsSqlNumberLiteral(t));
+}
+
+std::atomic<int> StatementCounter{0};
+
+} // namespace
+
+TOneByOneExecutor::TOneByOneExecutor() = default;
+TOneByOneExecutor::~TOneByOneExecutor() {
+    try {
+        Finish();
+    } catch (...) {
+        // The connection may be gone; the prepared statement goes with it.
+    }
+}
+
+void TOneByOneExecutor::SetQuery(TDBConnection& query) {
+    TDBWriteExecutor::SetQuery(query);
+    FProviderName = AsciiLower(query.ProviderName);
+}
+
+void TOneByOneExecutor::Prepare() {
+    FDateLog.clear();
+    FailedRows.clear();
+    TSqlCreator& creator = SqlCreator();
+    FDialect = TDBObjectFactory::CreateDBHelper(creator.TableStruct()->DBType());
+    FGroupSize = FDialect->GetCommitCount();
+    const auto& options = Query().SpecificOptions;
+    const auto unicode = options.find("UseUnicode");
+    FUnicode = unicode != options.end() && ReadFlag(unicode->second);
+    TPgConnection& pg = Query().Pg();
+    if (FPrepared) {
+        pg.Exec("deallocate " + pg.QuoteIdentifier(FStatementName));
+        FPrepared = false;
+    }
+    FSql = creator.GetWriteSql();
+    std::vector<std::string> names;
+    FServerSql = ConvertNamedParams(FSql, names);
+    const std::size_t count = FieldNames().size();
+    FParamIndexes.assign(count, -1);
+    FFieldTypes.assign(count, TFieldType::ftUnknown);
+    for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t k = 0; k < names.size(); ++k) {
+            if (names[k] == creator.ParamName(i)) {
+                FParamIndexes[i] = static_cast<int>(k);
+            }
+        }
+        FFieldTypes[i] = creator.FieldType(i);
+    }
+    FValues.assign(count, std::nullopt);
+    FParamCount = names.size();
+    if (!creator.HasLobColumns()) {
+        FStatementName = "kestrin_write_" + std::to_string(++StatementCounter);
+        try {
+            pg.Prepare(FStatementName, FServerSql, static_cast<int>(names.size()));
+        } catch (const EPgError& error) {
+            throw EPgError(FSql, error.Message(), error.SqlState());
+        }
+        FPrepared = true;
+    }
+}
+
+void TOneByOneExecutor::SetValue(int, int fieldIndex, const std::string& value) {
+    const auto i = static_cast<std::size_t>(fieldIndex);
+    const std::string& column = FieldNames().at(i);
+    TSqlCreator& creator = SqlCreator();
+    std::optional<std::string>& bound = FValues.at(i);
+    bound.reset();
+    const TFieldType type = FFieldTypes.at(i);
+    try {
+        if (value == "null" || value == "(null)" || creator.IsNullValue(column, value)) {
+            return;
+        }
+        if (IsTextLobFieldType(type)) {
+            bound = value;
+        } else if (IsBinaryLobFieldType(type)) {
+            const bool bytea = AsciiLower(creator.FieldDBType(i)).find("bytea") != std::string::npos;
+            bound = bytea ? HexBytea(value) : value;
+        } else if (IsIntegerGroup(type)) {
+            if (const auto text = NumberText(value)) {
+                std::string number = creator.ParseNumber(i, *text, "SQL");
+                if (number.size() < 10) {
+                    char* end = nullptr;
+                    std::strtoll(number.c_str(), &end, 10);
+                    if (number.empty() || *end != '\0') {
+                        throw std::invalid_argument("'" + number + "' is not a valid integer value");
+                    }
+                }
+                bound = std::move(number);
+            }
+        } else if (type == TFieldType::ftBoolean) {
+            const std::string text = Trim(value);
+            if (!text.empty() && !SameTextAscii(text, "N/A")) {
+                bound = ReadFlag(text) ? "true" : "false";
+            }
+        } else if (IsFloatGroup(type)) {
+            if (const auto text = NumberText(value)) {
+                std::string number = creator.ParseNumber(i, *text, "SQL");
+                if (!IsSqlNumberLiteral(number)) {
+                    throw std::invalid_argument("'" + number + "' is not a valid floating point value");
+                }
+                bound = std::move(number);
+            }
+        } else if (IsDateFieldType(type)) {
+            const std::string text = Trim(value);
+            FDateLog += column + "=>\"" + text + "\"    ";
+            if (!TSqlCreator::IsEmptyDate(text)) {
+                bound = creator.NormalizeDate(column, text);
+            }
+        } else {
+            bound = value;
+        }
+    } catch (const std::exception& error) {
+        throw std::runtime_error("TOneByOneExecutor.SetValue " + column + "\r\n" + error.what());
+    }
+}
+
+void TOneByOneExecutor::Execute(int rowIndex) {
+    FRowIndex = rowIndex;
+    std::vector<TPgParam> params(FParamCount);
+    for (std::size_t i = 0; i < FValues.size(); ++i) {
+        if (FParamIndexes[i] >= 0) {
+            params[static_cast<std::size_t>(FParamIndexes[i])] = FValues[i];
+        }
+    }
+    TPgConnection& pg = Query().Pg();
+    try {
+        if (FPrepared) {
+            pg.ExecPrepared(FStatementName, params);
+        } else {
+            pg.ExecParams(FServerSql, params);
+        }
+    } catch (const EPgError& error) {
+        if (rowIndex <= 20 && !FDateLog.empty()) {
+            Global().Error("In TUniDBWriter.Write, All Date: " + FDateLog);
+        }
+        FDateLog.clear();
+        throw EPgError(FSql, error.Message(), error.SqlState());
+    }
+    FDateLog.clear();
+}
+
+void TOneByOneExecutor::Finish() {
+    FDateLog.clear();
+    if (FPrepared) {
+        FPrepared = false;
+        TPgConnection& pg = Query().Pg();
+        if (pg.Connected()) {
+            pg.Exec("deallocate " + pg.QuoteIdentifier(FStatementName));
+        }
+    }
+}
+
+} // namespace kestrin

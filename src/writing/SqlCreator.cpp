@@ -1,0 +1,435 @@
+#include "writing/SqlCreator.h"
+
+#include "app/Log.h"
+#include "pgaccess/DBHelper.h"
+#include "pgaccess/DBObjectFactory.h"
+#include "pgaccess/DBUtil.h"
+#include "platform/TextConv.h"
+#include "values/DBTableStruct.h"
+#include "values/DateText.h"
+#include "writing/SqlText.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <stdexcept>
+
+namespace kestrin {
+
+using datetext::ReplaceAll;
+using datetext::UpperAscii;
+
+bool IsDateFieldType(TFieldType type) {
+    using enum TFieldType;
+    return type == ftDate || type == ftTime || type == ftDateTime || type == ftTimeStamp ||
+           type == ftTimeStampOffset;
+}
+
+bool IsNumberFieldType(TFieldType type) {
+    using enum TFieldType;
+    return type == ftSmallint || type == ftInteger || type == ftWord || type == ftFloat ||
+           type == ftCurrency || type == ftBCD || type == ftAutoInc || type == ftLargeint ||
+           type == ftShortint;
+}
+
+bool IsBinaryLobFieldType(TFieldType type) {
+    using enum TFieldType;
+    return type == ftVarBytes || type == ftBlob || type == ftGraphic || type == ftOraBlob;
+}
+
+bool IsTextLobFieldType(TFieldType type) {
+    using enum TFieldType;
+    return type == ftMemo || type == ftFmtMemo || type == ftOraClob || type == ftWideMemo;
+}
+
+bool IsZonedDBTypeName(std::string_view dbTypeName) {
+    const std::string lower = AsciiLower(Trim(dbTypeName));
+    return lower == "timestamptz" || lower.starts_with("timestamp with time zone") ||
+           (lower.starts_with("timestamp(") && lower.find("with time zone") != std::string::npos);
+}
+
+namespace {
+
+bool ContainsName(const std::vector<std::string>& names, std::string_view name) {
+    return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return n == name; });
+}
+
+std::string JoinTexts(const std::vector<std::string>& texts, std::string_view separator) {
+    std::string result;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0) {
+            result += separator;
+        }
+        result += texts[i];
+    }
+    return result;
+}
+
+/// "'&" becomes "&"; with `lineBreaks`, carriage returns and line feeds become blanks.
+std::string CleanValue(std::string_view value, bool lineBreaks) {
+    std::string result = ReplaceAll(value, "'&", "&");
+    if (lineBreaks) {
+        std::replace(result.begin(), result.end(), '\r', ' ');
+        std::replace(result.begin(), result.end(), '\n', ' ');
+    }
+    return result;
+}
+
+bool IsAllDigits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+/// Reads "True"/"False" (any case) or a number; nothing for any other text.
+std::optional<bool> ReadBoolean(std::string_view text) {
+    if (SameTextAscii(text, "true")) {
+        return true;
+    }
+    if (SameTextAscii(text, "false")) {
+        return false;
+    }
+    if (IsSqlNumberLiteral(text)) {
+        const std::string copy(text);
+        return std::strtod(copy.c_str(), nullptr) != 0.0;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+TSqlCreator::TSqlCreator() : FNumberParser() {}
+TSqlCreator::~TSqlCreator() = default;
+
+void TSqlCreator::SetTableStruct(TDBTableStruct& tableStruct) {
+    FTableStruct = &tableStruct;
+    FDialect = TDBObjectFactory::CreateDBHelper(tableStruct.DBType());
+}
+
+TDBHelper& TSqlCreator::Dialect() const {
+    if (!FDialect) {
+        throw std::logic_error("TSqlCreator: no table structure");
+    }
+    return *FDialect;
+}
+
+const std::vector<std::string>& TSqlCreator::StructFieldNames() const {
+    if (!FTableStruct) {
+        throw std::logic_error("TSqlCreator: no table structure");
+    }
+    return FTableStruct->FieldNames;
+}
+
+TFieldType TSqlCreator::FieldType(std::size_t i) const {
+    const auto& types = FTableStruct->FieldTypes;
+    const auto found = types.find(StructFieldNames().at(i));
+    return found == types.end() ? TFieldType::ftUnknown : found->second;
+}
+
+std::string TSqlCreator::FieldDBType(std::size_t i) const {
+    return FTableStruct->FieldDBTypes.Value(StructFieldNames().at(i));
+}
+
+void TSqlCreator::PrepareColumns() {
+    BuildParamNames();
+    ClassifyColumns();
+    FNumberFormats.assign(StructFieldNames().size(), TNumberFormat::nfUndefined);
+    BuildParamExprs();
+    FTableStruct->DateParser().ClearCaches();
+}
+
+void TSqlCreator::BuildParamNames() {
+    FParamNames.clear();
+    for (const std::string& field : StructFieldNames()) {
+        std::string name = MakeParamName(field);
+        while (ContainsName(FParamNames, name)) {
+            const std::size_t cut = Utf8Offset(name, 26);
+            int counter = 1;
+            if (cut < name.size()) {
+                const std::string_view rest = std::string_view(name).substr(cut);
+                if (rest.size() > 1 && rest[0] == '_' && IsAllDigits(rest.substr(1)) && rest.size() < 10) {
+                    counter = std::atoi(std::string(rest.substr(1)).c_str()) + 1;
+                }
+            }
+            char suffix[16];
+            std::snprintf(suffix, sizeof suffix, "_%03d", counter);
+            name = name.substr(0, cut) + suffix;
+        }
+        FParamNames.push_back(std::move(name));
+    }
+}
+
+void TSqlCreator::ClassifyColumns() {
+    FDateColumns.clear();
+    FNumberColumns.clear();
+    FLobColumns.clear();
+    FHasBinaryLob = false;
+    const auto& names = StructFieldNames();
+    if (!FTableStruct->FieldTypes.empty()) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const TFieldType type = FieldType(i);
+            if (IsDateFieldType(type)) {
+                FDateColumns.push_back(names[i]);
+            } else if (IsNumberFieldType(type)) {
+                FNumberColumns.push_back(names[i]);
+            } else if (IsBinaryLobFieldType(type) || IsTextLobFieldType(type)) {
+                FLobColumns.push_back(names[i]);
+                FHasBinaryLob = FHasBinaryLob || IsBinaryLobFieldType(type);
+            }
+        }
+    } else {
+        for (const auto& [name, format] : FTableStruct->DateFormats) {
+            FDateColumns.push_back(name);
+        }
+        FNumberColumns = !FileNumberColumns.empty() ? FileNumberColumns : FTableStruct->NumberColumns;
+    }
+}
+
+bool TSqlCreator::IsDateColumn(const std::string& column) const {
+    return std::any_of(FDateColumns.begin(), FDateColumns.end(),
+                       [&](const std::string& n) { return SameTextAscii(n, column); });
+}
+
+bool TSqlCreator::IsNumberColumn(const std::string& column) const {
+    return std::any_of(FNumberColumns.begin(), FNumberColumns.end(),
+                       [&](const std::string& n) { return SameTextAscii(n, column); });
+}
+
+bool TSqlCreator::IsZonedColumn(std::size_t i) const {
+    const std::string dbType = FieldDBType(i);
+    return dbType.empty() ? FieldType(i) == TFieldType::ftTimeStampOffset : IsZonedDBTypeName(dbType);
+}
+
+std::string TSqlCreator::PlainParamExpr(std::size_t i) const {
+    const std::string dbType = FieldDBType(i);
+    return dbType.empty() ? ":" + FParamNames[i] : Dialect().GetParamExpr(FParamNames[i], dbType);
+}
+
+void TSqlCreator::BuildParamExprs() {
+    FParamExprs.clear();
+    const auto& names = StructFieldNames();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string dbType = FieldDBType(i);
+        const bool lob = std::any_of(FLobColumns.begin(), FLobColumns.end(),
+                                     [&](const std::string& n) { return n == names[i]; });
+        if (lob) {
+            FParamExprs.push_back(dbType.empty() ? ":" + FParamNames[i]
+                                                 : Dialect().GetLobParamExpr(FParamNames[i], dbType));
+        } else if (IsDateColumn(names[i])) {
+            FParamExprs.push_back(DateParamExpr(i));
+        } else {
+            FParamExprs.push_back(PlainParamExpr(i));
+        }
+    }
+}
+
+std::string TSqlCreator::DateParamExpr(std::size_t i) const {
+    const std::string& column = StructFieldNames().at(i);
+    const bool zoned = !FSourceTimeZone.empty() && IsZonedColumn(i);
+    if (!Dialect().HasStringToDateFunction()) {
+        return PlainParamExpr(i);
+    }
+    const TFieldType type = FTableStruct->FieldTypes.empty() ? TFieldType::ftDateTime : FieldType(i);
+    std::string format = FTableStruct->DateFormats.Value(column);
+    format = FTableStruct->DateParser().ToDBParamFormat(format);
+    if (Trim(format).empty() || AsciiLower(format) == "auto detect") {
+        // A text without a zone is read as the clock time of the session's former zone.
+        return zoned ? "(cast(" + PlainParamExpr(i) + " as timestamp) at time zone " +
+                           QuoteSqlText(FSourceTimeZone) + ")"
+                     : PlainParamExpr(i);
+    }
+    // The template is user text: it always goes into the statement as a quoted literal, so a
+    // format can never carry an expression of its own.
+    std::string call = Dialect().GetStringToDateFunction(static_cast<int>(type)) + "(:" + FParamNames[i] +
+                       "," + QuoteSqlText(format) + ")";
+    if (zoned) {
+        // The session runs in UTC: the UTC clock time of the result is the source's clock time,
+        // which is then read in the zone the session had.
+        call = "(" + call + " at time zone 'UTC' at time zone " + QuoteSqlText(FSourceTimeZone) + ")";
+    }
+    return call;
+}
+
+std::string TSqlCreator::GetFullTableName() const {
+    return Dialect().GetFullTableName(FTableStruct->SchemaName, FTableStruct->TableName);
+}
+
+std::string TSqlCreator::GetTruncateSql() const {
+    return "truncate table " + GetFullTableName();
+}
+
+std::string TSqlCreator::GetDeleteSql() const {
+    return "delete from " + GetFullTableName();
+}
+
+std::string TSqlCreator::GetInsertSql() {
+    PrepareColumns();
+    return "insert into " + GetFullTableName() + " (" + Dialect().GetQuotedNameList(StructFieldNames()) +
+           ") \r\n" + "  values (" + JoinTexts(FParamExprs, ",") + ") ";
+}
+
+std::string TSqlCreator::GetPlainInsertSql() {
+    PrepareColumns();
+    std::vector<std::string> params;
+    for (const std::string& name : FParamNames) {
+        params.push_back(":" + name);
+    }
+    return "insert into " + GetFullTableName() + " (" + Dialect().GetQuotedNameList(StructFieldNames()) +
+           ") \r\n" + "  values (" + JoinTexts(params, ",") + ") ";
+}
+
+std::string TSqlCreator::GetUpdateSql() {
+    PrepareColumns();
+    const auto& names = StructFieldNames();
+    const std::string key = UpperAscii(FTableStruct->UpdateKey);
+    std::string assignments;
+    std::string condition;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string quoted = Dialect().QuoteName(names[i]);
+        if (UpperAscii(names[i]) != key) {
+            assignments += quoted + "=" + FParamExprs[i] + ",";
+        } else {
+            condition = "where " + quoted + "=" + FParamExprs[i] + " ";
+        }
+    }
+    if (!assignments.empty()) {
+        assignments.pop_back();
+    }
+    return "update " + GetFullTableName() + " set " + assignments + "\r\n" + condition;
+}
+
+std::string TSqlCreator::GetUpsertSql() {
+    PrepareColumns();
+    return Dialect().GetUpsertSql(FTableStruct->SchemaName, FTableStruct->TableName, StructFieldNames(),
+                                  FParamExprs, FTableStruct->UpdateKey);
+}
+
+std::string TSqlCreator::GetWriteSql() {
+    const std::string mode = AsciiLower(FTableStruct->ImportMode);
+    if (mode == "update") {
+        return GetUpdateSql();
+    }
+    if (mode == "upsert") {
+        return GetUpsertSql();
+    }
+    return GetInsertSql();
+}
+
+std::string TSqlCreator::ScriptTimeZoneSql() {
+    return "set time zone 'UTC'";
+}
+
+std::string TSqlCreator::ScriptTimeZoneResetSql() {
+    return "reset time zone";
+}
+
+bool TSqlCreator::IsNullValue(const std::string& column, std::string_view value) const {
+    if (!FTableStruct->NullIfs.Contains(column)) {
+        return false;
+    }
+    return UpperAscii(value) == UpperAscii(FTableStruct->NullIfs.Value(column));
+}
+
+bool TSqlCreator::IsEmptyDate(std::string_view value) {
+    static constexpr std::string_view exact[] = {"",
+                                                 "-",
+                                                 "--",
+                                                 "null",
+                                                 "1899-12-31",
+                                                 "1899-12-31 00:00:00",
+                                                 "1900-01-01",
+                                                 "1900-01-01 00:00:00",
+                                                 "0000-00-00 00:00:00.0",
+                                                 "00-00-0000",
+                                                 "0/0/0 0:0:0.0"};
+    return std::find(std::begin(exact), std::end(exact), value) != std::end(exact) ||
+           SameTextAscii(value, "N/A");
+}
+
+std::string TSqlCreator::NormalizeDate(const std::string& column, std::string_view value) {
+    return FTableStruct->DateParser().NormalizeValue(value, FTableStruct->DateFormats.Value(column));
+}
+
+std::string TSqlCreator::ParseNumber(std::size_t i, std::string_view value, std::string_view target) {
+    if (FNumberFormats.size() <= i) {
+        FNumberFormats.resize(i + 1, TNumberFormat::nfUndefined);
+    }
+    if (FNumberFormats[i] == TNumberFormat::nfUndefined) {
+        FNumberFormats[i] = FNumberParser.DetectFormat(value);
+        Global().Debug("In TSqlCreator.ParseNumber, " + StructFieldNames().at(i) + " => " +
+                       std::string(NumberFormatName(FNumberFormats[i])));
+    }
+    return FNumberParser.ConvertNumber(value, FNumberFormats[i], target);
+}
+
+std::string TSqlCreator::RenderValue(const std::string& rowText, std::size_t i, const std::string& value) {
+    const std::string& column = StructFieldNames().at(i);
+    std::string w = IsNullValue(column, value) ? std::string("null") : value;
+    if (IsDateColumn(column)) {
+        return RenderDate(rowText, i, std::move(w));
+    }
+    std::string literal;
+    if (FieldType(i) == TFieldType::ftBoolean) {
+        literal = RenderBoolean(i, value);
+    } else if (IsNumberColumn(column)) {
+        literal = RenderNumber(i, std::move(w));
+    } else if (w == "null") {
+        literal = "null";
+    } else {
+        literal = QuoteSqlText(ReplaceAll(w, "'&", "&"));
+    }
+    return ReplaceParam(rowText, ":" + FParamNames[i], literal);
+}
+
+std::string TSqlCreator::RenderDate(const std::string& rowText, std::size_t i, std::string w) {
+    const std::string& column = StructFieldNames()[i];
+    w = CleanValue(w, true);
+    const std::string keyword = Dialect().GetDateKeyword();
+    const std::string v = AsciiLower(Trim(w));
+    if (IsEmptyDate(v)) {
+        return ReplaceParam(rowText, DateParamExpr(i), "null");
+    }
+    if (v == keyword) {
+        return ReplaceParam(rowText, DateParamExpr(i), v);
+    }
+    // Normalised first, quoted after: the quoting is the last thing done to the text.
+    return ReplaceParam(rowText, ":" + FParamNames[i], QuoteSqlText(NormalizeDate(column, w)));
+}
+
+std::string TSqlCreator::RenderBoolean(std::size_t i, const std::string& value) {
+    if (value.empty()) {
+        return "null";
+    }
+    const std::string number = ParseNumber(i, value, "SQL");
+    if (AsciiLower(FTableStruct->DBType()).find("postgres") != std::string::npos) {
+        const auto flag = ReadBoolean(number);
+        if (!flag) {
+            throw std::invalid_argument("'" + number + "' is not a valid boolean value");
+        }
+        return *flag ? "True" : "False";
+    }
+    char* end = nullptr;
+    const long long n = std::strtoll(number.c_str(), &end, 10);
+    if (number.empty() || *end != '\0') {
+        throw std::invalid_argument("'" + number + "' is not a valid integer value");
+    }
+    return std::to_string(n);
+}
+
+std::string TSqlCreator::RenderNumber(std::size_t i, std::string w) {
+    w = CleanValue(w, true);
+    const std::string v = AsciiLower(Trim(w));
+    if (const auto open = v.find('('); open != std::string::npos) {
+        const auto close = v.find(')', open + 1);
+        w = v.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+    }
+    if (v.empty() || v == "null" || v == "n/a" || v == "na" || v == "nan" || v == "-" || v == "--") {
+        return "null";
+    }
+    std::string number = ParseNumber(i, w, "SQL");
+    // A text that is not a number goes in quoted, so PostgreSQL rejects it as a value and it can
+    // never become part of the statement.
+    return IsSqlNumberLiteral(number) ? number : QuoteSqlText(number);
+}
+
+} // namespace kestrin

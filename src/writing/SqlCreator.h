@@ -1,0 +1,120 @@
+#pragma once
+// Turns a destination table structure into the statements the writers send to PostgreSQL and
+// each source value into an SQL literal or a text to bind.
+
+#include "values/FieldType.h"
+#include "values/NumberFormatParser.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrin {
+
+class TDBHelper;
+class TDBTableStruct;
+
+/// Field-type groups shared by the statement builder and the write executors.
+bool IsDateFieldType(TFieldType type);
+bool IsNumberFieldType(TFieldType type);
+bool IsBinaryLobFieldType(TFieldType type);
+bool IsTextLobFieldType(TFieldType type);
+/// True for a database type name of a column that keeps a time zone (timestamptz, timetz).
+bool IsZonedDBTypeName(std::string_view dbTypeName);
+
+/// The statement and literal builder of one writer. Reads its table structure (not owned) and
+/// builds its dialect for the structure's database type.
+///
+/// Date values: a to_timestamp call returns a time-zone-aware value that PostgreSQL reads in the
+/// session's zone, which moves clock times in daylight-saving gaps. The writers therefore run
+/// their session with TimeZone UTC (see TWriteTimeZone) and tell the builder the zone the session
+/// had (`SetSourceTimeZone`); columns with a time zone then get the expression read in that zone
+/// explicitly, columns without keep the plain expressions.
+class TSqlCreator {
+public:
+    TSqlCreator();
+    virtual ~TSqlCreator();
+    TSqlCreator(const TSqlCreator&) = delete;
+    TSqlCreator& operator=(const TSqlCreator&) = delete;
+
+    void SetTableStruct(TDBTableStruct& tableStruct);
+    TDBTableStruct* TableStruct() const { return FTableStruct; }
+    TDBHelper& Dialect() const;
+
+    /// The zone in which clock times of columns with a time zone are read (the zone of the writing
+    /// session before it was switched to UTC). Empty: such columns get the plain expressions,
+    /// read in whatever zone the session has.
+    void SetSourceTimeZone(std::string zone) { FSourceTimeZone = std::move(zone); }
+    const std::string& SourceTimeZone() const { return FSourceTimeZone; }
+
+    void PrepareColumns();
+    void ClassifyColumns();
+
+    std::string GetWriteSql();
+    std::string GetInsertSql();
+    std::string GetUpdateSql();
+    std::string GetUpsertSql();
+    std::string GetPlainInsertSql();
+    std::string GetTruncateSql() const;
+    std::string GetDeleteSql() const;
+    std::string GetFullTableName() const;
+
+    /// RowText with column i's parameter expression replaced by the value's literal.
+    virtual std::string RenderValue(const std::string& rowText, std::size_t i, const std::string& value);
+    /// Number text for `target` "SQL" (statement text) or "DB" (bound parameter); the first value
+    /// of a column decides its shape for the run.
+    std::string ParseNumber(std::size_t i, std::string_view value, std::string_view target);
+    std::string NormalizeDate(const std::string& column, std::string_view value);
+    bool IsNullValue(const std::string& column, std::string_view value) const;
+    static bool IsEmptyDate(std::string_view value);
+
+    const std::string& ParamName(std::size_t i) const { return FParamNames.at(i); }
+    TFieldType FieldType(std::size_t i) const;
+    /// Column i's database type name; empty when the structure has none.
+    std::string FieldDBType(std::size_t i) const;
+    bool HasBinaryLob() const { return FHasBinaryLob; }
+    bool HasLobColumns() const { return !FLobColumns.empty(); }
+
+    const std::vector<std::string>& ParamNames() const { return FParamNames; }
+    const std::vector<std::string>& ParamExprs() const { return FParamExprs; }
+    const std::vector<std::string>& DateColumns() const { return FDateColumns; }
+    const std::vector<std::string>& NumberColumns() const { return FNumberColumns; }
+    const std::vector<std::string>& LobColumns() const { return FLobColumns; }
+    const std::vector<TNumberFormat>& NumberFormats() const { return FNumberFormats; }
+
+    /// Number columns named by the SQL-file writer (used when the structure has no field types).
+    std::vector<std::string> FileNumberColumns;
+
+    /// The statement a script starts with so that its date expressions mean the same on a server
+    /// in any time zone ("set time zone 'UTC'"), and the one that ends it.
+    static std::string ScriptTimeZoneSql();
+    static std::string ScriptTimeZoneResetSql();
+
+private:
+    void BuildParamNames();
+    void BuildParamExprs();
+    std::string PlainParamExpr(std::size_t i) const;
+    std::string DateParamExpr(std::size_t i) const;
+    bool IsDateColumn(const std::string& column) const;
+    bool IsNumberColumn(const std::string& column) const;
+    bool IsZonedColumn(std::size_t i) const;
+    std::string RenderDate(const std::string& rowText, std::size_t i, std::string w);
+    std::string RenderBoolean(std::size_t i, const std::string& value);
+    std::string RenderNumber(std::size_t i, std::string w);
+    const std::vector<std::string>& StructFieldNames() const;
+
+    TDBTableStruct* FTableStruct = nullptr;
+    std::unique_ptr<TDBHelper> FDialect;
+    TNumberFormatParser FNumberParser;
+    std::vector<std::string> FParamNames;
+    std::vector<std::string> FParamExprs;
+    std::vector<std::string> FDateColumns;
+    std::vector<std::string> FNumberColumns;
+    std::vector<std::string> FLobColumns;
+    bool FHasBinaryLob = false;
+    std::vector<TNumberFormat> FNumberFormats;
+    std::string FSourceTimeZone;
+};
+
+} // namespace kestrin

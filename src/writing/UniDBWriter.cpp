@@ -1,0 +1,127 @@
+#include "writing/UniDBWriter.h"
+
+#include "pgaccess/DBConnection.h"
+#include "platform/TextConv.h"
+#include "writing/DBWriteExecutor.h"
+#include "writing/SqlCreator.h"
+
+namespace kestrin {
+
+TUniDBWriter::TUniDBWriter() = default;
+
+TUniDBWriter::~TUniDBWriter() = default;
+
+TDBConnection& TUniDBWriter::Query() const {
+    if (!FQuery) {
+        throw EDBWriterError("The writer has no connection.");
+    }
+    return *FQuery;
+}
+
+void TUniDBWriter::BeforeWork() {
+    RowCount = 0;
+    FSkip = false;
+    FFinishedFailedRows.clear();
+    if (GetFieldNames().empty()) {
+        throw EDBWriterError("FieldNames is not init.");
+    }
+    BeforePrepare();
+    if (FSkip) {
+        return;
+    }
+    ClearTable();
+    AfterClear();
+    try {
+        FSqlCreator->SetSourceTimeZone(FTimeZone.Begin(Query().Pg()));
+        CreateExecutor();
+    } catch (...) {
+        FExecutor.reset();
+        try {
+            FTimeZone.End();
+        } catch (...) {
+            // The error that stopped the preparation is the one to report.
+        }
+        throw;
+    }
+}
+
+void TUniDBWriter::ClearTable() {
+    if (AsciiLower(GetImportMode()) != "replace") {
+        return;
+    }
+    TPgConnection& pg = Query().Pg();
+    try {
+        pg.Exec(FSqlCreator->GetTruncateSql());
+    } catch (const EPgError&) {
+        // A table that cannot be truncated (one referenced by a foreign key, or without the
+        // privilege) can still be emptied row by row; a failing delete carries its own statement
+        // and message.
+        pg.Exec(FSqlCreator->GetDeleteSql());
+    }
+}
+
+void TUniDBWriter::CreateExecutor() {
+    ChooseWriteMode();
+    // Only the two executors PostgreSQL uses are built; the other modes belong to other databases.
+    if (WriteMode == "values_array") {
+        FExecutor = std::make_unique<TValuesArrayExecutor>();
+    } else {
+        FExecutor = std::make_unique<TOneByOneExecutor>();
+    }
+    FExecutorFieldNames = GetFieldNames();
+    FExecutor->SetSqlCreator(*FSqlCreator);
+    FExecutor->SetFieldNames(FExecutorFieldNames);
+    FExecutor->SetQuery(Query());
+    FExecutor->Prepare();
+}
+
+void TUniDBWriter::AfterWork() {
+    std::exception_ptr failure;
+    if (FExecutor) {
+        try {
+            FExecutor->Finish();
+        } catch (...) {
+            failure = std::current_exception();
+            // The record loop asks for the rows of the failed group after this call.
+            FFinishedFailedRows = FExecutor->FailedRows;
+        }
+        FExecutor.reset();
+    }
+    try {
+        FTimeZone.End();
+    } catch (...) {
+        if (!failure) {
+            failure = std::current_exception();
+        }
+    }
+    AfterFinish();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+TDBWriteExecutor& TUniDBWriter::RunningExecutor() const {
+    if (!FExecutor) {
+        throw EDBWriterError("The writer is not prepared.");
+    }
+    return *FExecutor;
+}
+
+void TUniDBWriter::SetValue(int fieldIndex, std::string_view value) {
+    RunningExecutor().SetValue(RowCount, fieldIndex, std::string(value));
+}
+
+void TUniDBWriter::Write() {
+    RunningExecutor().Execute(RowCount);
+    ++RowCount;
+}
+
+std::string TUniDBWriter::GetFailedRows() const {
+    return FExecutor ? FExecutor->FailedRows : FFinishedFailedRows;
+}
+
+std::string TUniDBWriter::GetDescription() const {
+    return "To Table: " + FSqlCreator->GetFullTableName();
+}
+
+} // namespace kestrin

@@ -1,0 +1,206 @@
+#include "writing/SqlCreator.h"
+
+#include "writing/SqlText.h"
+#include "writing/WritingTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrin {
+namespace {
+
+using test::MakeStruct;
+using test::TTestColumn;
+
+constexpr const char* kFormat = "YYYY-MM-DD HH24:MI:SS";
+
+std::unique_ptr<TDBTableStruct> Orders(const std::string& mode = "Append") {
+    auto s = MakeStruct("public", "orders",
+                        {{"id", "integer", TFieldType::ftInteger, ""},
+                         {"note", "text", TFieldType::ftString, ""},
+                         {"created", "timestamp without time zone", TFieldType::ftDateTime, kFormat}},
+                        mode);
+    s->UpdateKey = "id";
+    return s;
+}
+
+TEST(SqlCreatorTest, StatementTextsByteForByte) {
+    auto s = Orders();
+    TSqlCreator creator;
+    creator.SetTableStruct(*s);
+    const std::string values = "(:p_id_0,:p_note_0,to_timestamp(:p_created_0,'YYYY-MM-DD HH24:MI:SS')) ";
+    EXPECT_EQ(creator.GetWriteSql(),
+              "insert into \"public\".\"orders\" (\"id\",\"note\",\"created\") \r\n  values " + values);
+    EXPECT_EQ(creator.GetPlainInsertSql(), "insert into \"public\".\"orders\" (\"id\",\"note\",\"created\") "
+                                           "\r\n  values (:p_id_0,:p_note_0,:p_created_0) ");
+    EXPECT_EQ(creator.GetTruncateSql(), "truncate table \"public\".\"orders\"");
+    EXPECT_EQ(creator.GetDeleteSql(), "delete from \"public\".\"orders\"");
+    const std::string update =
+        "update \"public\".\"orders\" set \"note\"=:p_note_0,\"created\"=to_timestamp(:p_created_0,"
+        "'YYYY-MM-DD HH24:MI:SS')\r\nwhere \"id\"=:p_id_0 ";
+    EXPECT_EQ(creator.GetUpdateSql(), update);
+    s->ImportMode = "Update";
+    EXPECT_EQ(creator.GetWriteSql(), update);
+    s->ImportMode = "Upsert";
+    EXPECT_EQ(
+        creator.GetWriteSql(),
+        "WITH upsert AS (UPDATE \"public\".\"orders\" SET "
+        "\"note\"=:p_note_0,\"created\"=to_timestamp(:p_created_0,"
+        "'YYYY-MM-DD HH24:MI:SS') WHERE \"id\"=:p_id_0 RETURNING *)\r\nINSERT INTO \"public\".\"orders\" "
+        "(\"id\",\"note\",\"created\") SELECT :p_id_0,:p_note_0,to_timestamp(:p_created_0,'YYYY-MM-DD "
+        "HH24:MI:SS') "
+        "WHERE NOT EXISTS (SELECT * FROM upsert)");
+    s->ImportMode = "Replace";
+    EXPECT_EQ(creator.GetWriteSql(), creator.GetInsertSql());
+    s->UpdateKey = "nothing";
+    EXPECT_EQ(creator.GetUpdateSql(),
+              "update \"public\".\"orders\" set \"id\"=:p_id_0,\"note\"=:p_note_0,\"created\"="
+              "to_timestamp(:p_created_0,'YYYY-MM-DD HH24:MI:SS')\r\n");
+}
+
+TEST(SqlCreatorTest, ParameterNamesStayUnique) {
+    const std::string longName(40, 'x');
+    auto s = MakeStruct("public", "t",
+                        {{"a b", "text"},
+                         {"a-b", "text"},
+                         {"a.b", "text"},
+                         {longName, "text"},
+                         {longName + "y", "text"},
+                         {longName + "z", "text"}});
+    TSqlCreator creator;
+    creator.SetTableStruct(*s);
+    creator.PrepareColumns();
+    const std::string stem = "p_" + std::string(24, 'x');
+    EXPECT_EQ(creator.ParamNames(),
+              (std::vector<std::string>{"p_a_b_0", "p_a_b_0_001", "p_a_b_0_001_001",
+                                        "p_" + std::string(26, 'x') + "_0", stem + "_001", stem + "_002"}));
+}
+
+struct TRenderCase {
+    std::size_t Column;
+    std::string Value;
+    std::string Expected;
+};
+
+TEST(SqlCreatorTest, RenderValueCases) {
+    auto s = MakeStruct("public", "t",
+                        {{"id", "integer", TFieldType::ftInteger, ""},
+                         {"note", "text", TFieldType::ftString, ""},
+                         {"created", "timestamp", TFieldType::ftDateTime, kFormat},
+                         {"flag", "boolean", TFieldType::ftBoolean, ""},
+                         {"plain", "timestamp", TFieldType::ftDateTime, "auto detect"},
+                         {"amount", "numeric", TFieldType::ftFloat, ""}});
+    TSqlCreator creator;
+    creator.SetTableStruct(*s);
+    creator.PrepareColumns();
+    const std::vector<TRenderCase> cases = {
+        {0, "1,234", "1234"},
+        {0, "(12)", "12"},
+        {0, "n/a", "null"},
+        {0, "NaN", "null"},
+        {0, "-", "null"},
+        {0, "", "null"},
+        {0, "1); drop table t; --", "'1); drop table t; --'"},
+        {1, "O'Brien", "'O''Brien'"},
+        {1, "null", "null"},
+        {1, "NULL", "'NULL'"},
+        {1, "back\\slash'", "E'back\\\\slash'''"},
+        {1, ":p_created_0 x", "':p_created_0 x'"},
+        {2, "2019-01-01 10:00:00", "to_timestamp('2019-01-01 10:00:00','YYYY-MM-DD HH24:MI:SS')"},
+        {2, "1900-01-01", "null"},
+        {2, "0000-00-00 00:00:00.0", "null"},
+        {2, "N/A", "null"},
+        {2, "", "null"},
+        {2, "NULL", "null"},
+        {3, "yes", "True"},
+        {3, "0", "False"},
+        {3, "", "null"},
+        {4, "2019-01-01 10:00:00", "'2019-01-01 10:00:00'"},
+    };
+    for (const TRenderCase& c : cases) {
+        const std::string row = "(" + creator.ParamExprs()[c.Column] + ")";
+        EXPECT_EQ(creator.RenderValue(row, c.Column, c.Value), "(" + c.Expected + ")") << c.Value;
+    }
+    // Once yes/no words decided the shape, any other word reads as no; as the first value it fails.
+    EXPECT_EQ(creator.RenderValue("(:p_flag_0)", 3, "maybe"), "(False)");
+    TSqlCreator fresh;
+    fresh.SetTableStruct(*s);
+    fresh.PrepareColumns();
+    EXPECT_THROW(fresh.RenderValue("(:p_flag_0)", 3, "maybe"), std::invalid_argument);
+    // The first value of a column decides its shape for the run.
+    const std::string amount = creator.ParamExprs()[5];
+    EXPECT_EQ(creator.RenderValue(amount, 5, "1,5"), "1.5");
+    EXPECT_EQ(creator.RenderValue(amount, 5, "2.5"), "25");
+    // A literal put in earlier is never touched by a later replacement.
+    std::string row = "(" + creator.ParamExprs()[1] + "," + creator.ParamExprs()[0] + ")";
+    row = creator.RenderValue(row, 1, ":p_id_0");
+    EXPECT_EQ(creator.RenderValue(row, 0, "7"), "(':p_id_0',7)");
+}
+
+TEST(SqlCreatorTest, NullIfAndEmptyDates) {
+    auto s = MakeStruct("public", "t", {{"note", "text"}});
+    s->NullIfs.SetValue("note", "Null");
+    TSqlCreator creator;
+    creator.SetTableStruct(*s);
+    creator.PrepareColumns();
+    EXPECT_EQ(creator.RenderValue(":p_note_0", 0, "NULL"), "null");
+    EXPECT_TRUE(creator.IsNullValue("NOTE", "null"));
+    EXPECT_FALSE(creator.IsNullValue("other", ""));
+    for (const char* v :
+         {"", "-", "--", "null", "n/a", "N/A", "1899-12-31", "1899-12-31 00:00:00", "1900-01-01",
+          "1900-01-01 00:00:00", "0000-00-00 00:00:00.0", "00-00-0000", "0/0/0 0:0:0.0"}) {
+        EXPECT_TRUE(TSqlCreator::IsEmptyDate(v)) << v;
+    }
+    EXPECT_FALSE(TSqlCreator::IsEmptyDate("NULL"));
+    EXPECT_FALSE(TSqlCreator::IsEmptyDate("1900-01-02"));
+}
+
+TEST(SqlCreatorTest, ColumnClassesAndLobs) {
+    auto s = MakeStruct("public", "t",
+                        {{"d", "date", TFieldType::ftDate, "YYYY-MM-DD"},
+                         {"n", "bigint", TFieldType::ftLargeint},
+                         {"m", "text", TFieldType::ftMemo},
+                         {"b", "bytea", TFieldType::ftBlob}});
+    TSqlCreator creator;
+    creator.SetTableStruct(*s);
+    creator.PrepareColumns();
+    EXPECT_EQ(creator.DateColumns(), std::vector<std::string>{"d"});
+    EXPECT_EQ(creator.NumberColumns(), std::vector<std::string>{"n"});
+    EXPECT_EQ(creator.LobColumns(), (std::vector<std::string>{"m", "b"}));
+    EXPECT_TRUE(creator.HasBinaryLob());
+    EXPECT_EQ(creator.ParamExprs()[0], "to_timestamp(:p_d_0,'YYYY-MM-DD')");
+    // Without field types, dates come from the date formats and numbers from the file's list.
+    s->FieldTypes.clear();
+    creator.FileNumberColumns = {"n"};
+    creator.PrepareColumns();
+    EXPECT_EQ(creator.DateColumns(), std::vector<std::string>{"d"});
+    EXPECT_EQ(creator.NumberColumns(), std::vector<std::string>{"n"});
+    EXPECT_FALSE(creator.HasBinaryLob());
+}
+
+TEST(SqlCreatorTest, ZonedColumnsReadInTheSourceZone) {
+    auto s = MakeStruct("public", "t",
+                        {{"a", "timestamp with time zone", TFieldType::ftDateTime, kFormat},
+                         {"b", "timestamp with time zone", TFieldType::ftDateTime, ""},
+                         {"c", "timestamp without time zone", TFieldType::ftDateTime, kFormat}});
+    TSqlCreator creator;
+    creator.SetTableStruct(*s);
+    creator.SetSourceTimeZone("Europe/Ber'lin");
+    creator.PrepareColumns();
+    EXPECT_EQ(
+        creator.ParamExprs()[0],
+        "(to_timestamp(:p_a_0,'YYYY-MM-DD HH24:MI:SS') at time zone 'UTC' at time zone 'Europe/Ber''lin')");
+    EXPECT_EQ(creator.ParamExprs()[1], "(cast(:p_b_0 as timestamp) at time zone 'Europe/Ber''lin')");
+    EXPECT_EQ(creator.ParamExprs()[2], "to_timestamp(:p_c_0,'YYYY-MM-DD HH24:MI:SS')");
+    EXPECT_EQ(creator.RenderValue("(" + creator.ParamExprs()[0] + ")", 0, ""), "(null)");
+}
+
+TEST(SqlTextTest, NamedParametersBecomeNumbered) {
+    std::vector<std::string> names;
+    EXPECT_EQ(ConvertNamedParams("select :a, ':b', \":c\", x::int, :a -- :d\n/* :e */ ,:f_1", names),
+              "select $1, ':b', \":c\", x::int, $1 -- :d\n/* :e */ ,$2");
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "f_1"}));
+    EXPECT_EQ(FindKeyword("insert into t (\"values\",values_x) \r\n  values (:p)", "values"), 38u);
+}
+
+} // namespace
+} // namespace kestrin

@@ -1,0 +1,178 @@
+#include "app/Log.h"
+#include "writing/DBWriteExecutor.h"
+#include "writing/SqlCreator.h"
+#include "writing/WritingTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrin {
+namespace {
+
+using test::MakeStruct;
+using test::TTestDatabase;
+
+/// A structure, its builder and an executor on the test database.
+struct TWriteRun {
+    std::unique_ptr<TDBTableStruct> Struct;
+    TSqlCreator Creator;
+    std::unique_ptr<TDBWriteExecutor> Executor;
+
+    TWriteRun(TTestDatabase& db, std::unique_ptr<TDBTableStruct> s,
+              std::unique_ptr<TDBWriteExecutor> executor)
+        : Struct(std::move(s)), Executor(std::move(executor)) {
+        Creator.SetTableStruct(*Struct);
+        Executor->SetSqlCreator(Creator);
+        Executor->SetFieldNames(Struct->FieldNames);
+        Executor->SetQuery(db.Connection());
+        Executor->Prepare();
+    }
+    void Row(int index, const std::vector<std::string>& values) {
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            Executor->SetValue(index, static_cast<int>(i), values[i]);
+        }
+        Executor->Execute(index);
+    }
+};
+
+int Count(TTestDatabase& db, const std::string& table) {
+    return std::stoi(db.Rows("select count(*) from " + db.Table(table)).at(0));
+}
+
+TEST(WriteExecutorDbTest, AppendSendsGroupsOfHundred) {
+    TTestDatabase db;
+    db.Pg().Exec("create table " + db.Table("g") + " (id integer, \"values\" text, \"my values\" text)");
+    TWriteRun run(
+        db,
+        MakeStruct(db.Schema(), "g",
+                   {{"id", "integer", TFieldType::ftInteger}, {"values", "text"}, {"my values", "text"}}),
+        std::make_unique<TValuesArrayExecutor>());
+    auto& executor = static_cast<TValuesArrayExecutor&>(*run.Executor);
+    EXPECT_EQ(executor.Head(),
+              "insert into \"" + db.Schema() + "\".\"g\" (\"id\",\"values\",\"my values\") \r\n  values");
+    EXPECT_EQ(executor.RowTemplate(), "\r\n (:p_id_0,:p_values_0,:p_my_values_0) ,");
+    for (int i = 0; i < 250; ++i) {
+        run.Row(i, {std::to_string(i), "it's " + std::to_string(i), "x"});
+        const int expected = (i + 1) / 100 * 100;
+        ASSERT_EQ(Count(db, "g"), expected) << "after row " << i;
+    }
+    run.Executor->Finish();
+    EXPECT_EQ(Count(db, "g"), 250);
+    EXPECT_EQ(db.Rows("select \"values\" from " + db.Table("g") + " where id = 249"),
+              std::vector<std::string>{"it's 249"});
+}
+
+TEST(WriteExecutorDbTest, FailedGroupKeepsTheGoodRows) {
+    TTestDatabase db;
+    db.Pg().Exec("create table " + db.Table("f") + " (id integer check (id <> 42), note text)");
+    TWriteRun run(db,
+                  MakeStruct(db.Schema(), "f", {{"id", "integer", TFieldType::ftInteger}, {"note", "text"}}),
+                  std::make_unique<TValuesArrayExecutor>());
+    for (int i = 0; i < 99; ++i) {
+        run.Row(i, {std::to_string(i), "n" + std::to_string(i)});
+    }
+    try {
+        run.Row(99, {"99", "n99"});
+        FAIL() << "the group should fail";
+    } catch (const std::runtime_error& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find("\r\n (42,'n42') "), std::string::npos) << message;
+        EXPECT_NE(message.find("check constraint"), std::string::npos) << message;
+        EXPECT_EQ(message.find("(41,"), std::string::npos);
+    }
+    EXPECT_EQ(run.Executor->FailedRows, "\r\n42,'n42'");
+    EXPECT_EQ(Count(db, "f"), 99);
+    EXPECT_EQ(db.Rows("select count(*) from " + db.Table("f") + " where id = 42"),
+              std::vector<std::string>{"0"});
+    // The next group starts clean and a good group after a failed one is written whole.
+    for (int i = 100; i < 150; ++i) {
+        run.Row(i, {std::to_string(i), "m"});
+    }
+    run.Executor->Finish();
+    EXPECT_EQ(Count(db, "f"), 149);
+}
+
+TEST(WriteExecutorDbTest, OneByOneBindsByFieldTypeGroup) {
+    TTestDatabase db;
+    db.Pg().Exec("create table " + db.Table("o") +
+                 " (id integer primary key, big numeric, amount double precision, flag boolean, day date, "
+                 "note text, memo text, data bytea)");
+    auto s = MakeStruct(db.Schema(), "o",
+                        {{"id", "integer", TFieldType::ftInteger},
+                         {"big", "numeric", TFieldType::ftInteger},
+                         {"amount", "double precision", TFieldType::ftFloat},
+                         {"flag", "boolean", TFieldType::ftBoolean},
+                         {"day", "date", TFieldType::ftDate, "yyyy-mm-dd"},
+                         {"note", "text", TFieldType::ftString},
+                         {"memo", "text", TFieldType::ftMemo},
+                         {"data", "bytea", TFieldType::ftBlob}},
+                        "Upsert");
+    s->UpdateKey = "id";
+    TWriteRun run(db, std::move(s), std::make_unique<TOneByOneExecutor>());
+    auto& executor = static_cast<TOneByOneExecutor&>(*run.Executor);
+    run.Row(0, {"(1,234)", "12345678901", "1,234.5", "N/A", "2020-02-29", "O'Brien", "", "a\\b'\x01"});
+    EXPECT_EQ(*executor.BoundValue(1), "12345678901");
+    run.Row(1, {"2", "-", "--", "maybe", "", "null", "(null)", "N/A"});
+    run.Row(2, {" 3 ", "N/A", "", "1", "N/A", "text", "long", ""});
+    // Upsert: the same key again updates the row.
+    run.Row(3, {"2", "7", "2.5", "True", "2021-01-01", "again", "m", "z"});
+    EXPECT_THROW(run.Row(4, {"1.5", "", "", "", "", "", "", ""}), std::runtime_error);
+    try {
+        run.Executor->SetValue(4, 3, "x");
+        run.Executor->SetValue(4, 0, "abc");
+        FAIL();
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()).rfind("TOneByOneExecutor.SetValue id\r\n", 0), 0u)
+            << error.what();
+    }
+    run.Executor->Finish();
+    EXPECT_EQ(
+        db.Rows("select id, big, amount, flag, day, note, memo, encode(data, 'hex') from " + db.Table("o") +
+                " order by id"),
+        (std::vector<std::string>{"2|7|2.5|t|2021-01-01|again|m|7a", "3|<null>|<null>|t|<null>|text|long|",
+                                  "1234|12345678901|1234.5|<null>|2020-02-29|O'Brien||615c622701"}));
+}
+
+TEST(WriteExecutorDbTest, OneByOneFailureKeepsEarlierRowsAndNamesTheStatement) {
+    TTestDatabase db;
+    db.Pg().Exec("create table " + db.Table("k") + " (id integer primary key, at timestamp)");
+    auto s = MakeStruct(db.Schema(), "k",
+                        {{"id", "integer", TFieldType::ftInteger},
+                         {"at", "timestamp", TFieldType::ftDateTime, "YYYY-MM-DD HH24:MI:SS"}},
+                        "Append");
+    TMemoryLogAppender log;
+    TScopedAppender scoped(Global(), log);
+    TWriteRun run(db, std::move(s), std::make_unique<TOneByOneExecutor>());
+    run.Row(0, {"1", "2020-01-01 10:00:00"});
+    run.Executor->SetValue(1, 0, "1");
+    run.Executor->SetValue(1, 1, "2020-01-02 10:00:00");
+    EXPECT_EQ(static_cast<TOneByOneExecutor&>(*run.Executor).DateLog(), "at=>\"2020-01-02 10:00:00\"    ");
+    try {
+        run.Executor->Execute(5);
+        FAIL();
+    } catch (const EPgError& error) {
+        EXPECT_EQ(std::string(error.what())
+                      .rfind("insert into \"" + db.Schema() +
+                                 "\".\"k\" (\"id\",\"at\") \r\n  values "
+                                 "(:p_id_0,to_timestamp(:p_at_0,'YYYY-MM-DD HH24:MI:SS')) \r\n",
+                             0),
+                  0u)
+            << error.what();
+        EXPECT_EQ(error.SqlState(), "23505");
+    }
+    EXPECT_NE(log.GetText().find("In TUniDBWriter.Write, All Date: at=>\"2020-01-02 10:00:00\"    "),
+              std::string::npos)
+        << log.GetText();
+    EXPECT_NE(log.GetText().find("In TSqlCreator.ParseNumber, id => nfNormal"), std::string::npos);
+    log.Clear();
+    // A later row fails without the date log.
+    run.Executor->SetValue(25, 0, "1");
+    run.Executor->SetValue(25, 1, "2020-01-02 10:00:00");
+    EXPECT_THROW(run.Executor->Execute(25), EPgError);
+    EXPECT_EQ(log.GetText().find("All Date"), std::string::npos) << log.GetText();
+    run.Row(26, {"2", "2020-01-03 10:00:00"});
+    run.Executor->Finish();
+    EXPECT_EQ(Count(db, "k"), 2);
+}
+
+} // namespace
+} // namespace kestrin

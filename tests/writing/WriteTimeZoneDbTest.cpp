@@ -1,0 +1,130 @@
+#include "pgaccess/PgConnection.h"
+#include "writing/DBWriteExecutor.h"
+#include "writing/SqlCreator.h"
+#include "writing/WriteTimeZone.h"
+#include "writing/WritingTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrin {
+namespace {
+
+using test::MakeStruct;
+using test::TTestColumn;
+using test::TTestDatabase;
+
+constexpr const char* kFormat = "YYYY-MM-DD HH24:MI:SS";
+
+/// Clock times in the spring gaps and autumn overlaps of both zones.
+const std::vector<std::string> kValues = {"2016-03-27 02:30:00", "2016-10-30 02:30:00", "2016-03-13 02:30:00",
+                                          "2016-11-06 01:30:00", "2016-07-01 12:00:00"};
+
+struct TZoneCase {
+    std::string Zone;
+    std::string Mode;
+};
+
+void PrintTo(const TZoneCase& c, std::ostream* os) {
+    *os << c.Zone << " " << c.Mode;
+}
+
+class WriteTimeZoneDbTest : public ::testing::TestWithParam<TZoneCase> {};
+
+/// The instant (epoch seconds) the plain statements give for `value` in a session of `zone`.
+std::string ExpectedEpoch(TPgConnection& pg, const std::string& zone, const std::string& value, bool format) {
+    pg.ExecParams("select set_config('TimeZone', $1, false)", {zone});
+    const std::string expr = format ? "to_timestamp($1, '" + std::string(kFormat) + "')" : "$1::timestamptz";
+    const TPgResult result = pg.ExecParams("select extract(epoch from " + expr + ")::text", {value});
+    return result.Value(0, 0);
+}
+
+TEST_P(WriteTimeZoneDbTest, ClockTimesStoredWhateverTheZone) {
+    const TZoneCase& c = GetParam();
+    TTestDatabase db;
+    const std::string table = db.Table("z");
+    db.Pg().Exec(
+        "create table " + table +
+        " (id integer primary key, ts_f timestamp, ts_p timestamp, tz_f timestamptz, tz_p timestamptz, "
+        "d_f date, d_p date, t_f time, t_p time)");
+    std::vector<TTestColumn> columns = {{"id", "integer", TFieldType::ftInteger}};
+    for (const char* type :
+         {"timestamp without time zone", "timestamp with time zone", "date", "time without time zone"}) {
+        const std::string stem = std::string(type) == "timestamp with time zone" ? "tz"
+                                 : std::string(type).starts_with("timestamp")    ? "ts"
+                                 : std::string(type) == "date"                   ? "d"
+                                                                                 : "t";
+        columns.emplace_back(stem + "_f", type, TFieldType::ftDateTime, kFormat);
+        columns.emplace_back(stem + "_p", type, TFieldType::ftDateTime, "");
+    }
+    auto s = MakeStruct(db.Schema(), "z", columns, c.Mode);
+    s->UpdateKey = "id";
+
+    db.Pg().ExecParams("select set_config('TimeZone', $1, false)", {c.Zone});
+    // The plain statement in the session's own zone moves the gap's clock time: what this run avoids.
+    const std::string gap = c.Zone == "Europe/Berlin" ? kValues[0] : kValues[2];
+    EXPECT_NE(
+        db.Pg()
+            .ExecParams("select to_timestamp($1, '" + std::string(kFormat) + "')::timestamp::text", {gap})
+            .Value(0, 0),
+        gap);
+    TWriteTimeZone zone;
+    TSqlCreator creator;
+    creator.SetTableStruct(*s);
+    creator.SetSourceTimeZone(zone.Begin(db.Pg()));
+    EXPECT_EQ(creator.SourceTimeZone(), c.Zone);
+    std::unique_ptr<TDBWriteExecutor> executor;
+    if (c.Mode == "Append") {
+        executor = std::make_unique<TValuesArrayExecutor>();
+    } else {
+        executor = std::make_unique<TOneByOneExecutor>();
+    }
+    executor->SetSqlCreator(creator);
+    executor->SetFieldNames(s->FieldNames);
+    executor->SetQuery(db.Connection());
+    executor->Prepare();
+    for (std::size_t r = 0; r < kValues.size(); ++r) {
+        executor->SetValue(static_cast<int>(r), 0, std::to_string(r));
+        for (int col = 1; col <= 8; ++col) {
+            executor->SetValue(static_cast<int>(r), col, kValues[r]);
+        }
+        executor->Execute(static_cast<int>(r));
+    }
+    executor->Finish();
+    zone.End();
+    EXPECT_EQ(db.Rows("show timezone"), std::vector<std::string>{c.Zone});
+
+    // Columns without a zone hold the source's clock time, read back in any session zone.
+    db.Pg().Exec("set timezone = 'Asia/Kathmandu'");
+    const auto rows = db.Rows("select ts_f, ts_p, d_f, d_p, t_f, t_p, extract(epoch from tz_f)::text, "
+                              "extract(epoch from tz_p)::text from " +
+                              table + " order by id");
+    ASSERT_EQ(rows.size(), kValues.size());
+    TPgConnection& pg = db.Pg();
+    for (std::size_t r = 0; r < kValues.size(); ++r) {
+        const std::string& v = kValues[r];
+        const std::string day = v.substr(0, 10);
+        const std::string time = v.substr(11);
+        // Columns with a zone: exactly what the plain statements give in the session's zone.
+        const std::string tzF = ExpectedEpoch(pg, c.Zone, v, true);
+        const std::string tzP = ExpectedEpoch(pg, c.Zone, v, false);
+        EXPECT_EQ(rows[r],
+                  v + "|" + v + "|" + day + "|" + day + "|" + time + "|" + time + "|" + tzF + "|" + tzP)
+            << c.Zone << " " << c.Mode;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, WriteTimeZoneDbTest,
+                         ::testing::Values(TZoneCase{"Europe/Berlin", "Append"},
+                                           TZoneCase{"Europe/Berlin", "Upsert"},
+                                           TZoneCase{"America/New_York", "Append"},
+                                           TZoneCase{"America/New_York", "Upsert"}),
+                         [](const auto& info) {
+                             std::string name = info.param.Zone + "_" + info.param.Mode;
+                             for (char& ch : name) {
+                                 ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             }
+                             return name;
+                         });
+
+} // namespace
+} // namespace kestrin
