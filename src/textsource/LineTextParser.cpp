@@ -121,6 +121,104 @@ private:
     int FQuote;
 };
 
+/// Finds the bytes that end a field, like TAsciiScanner, over one whole record text: the stop and
+/// quote bytes of 64 bytes at a time are turned into two bit masks once, and every field after
+/// that is found with a shift and a count of trailing zeros instead of fresh vector compares.
+class TMaskScanner {
+public:
+    /// -1 for no delimiter or quote.
+    TMaskScanner(const char* text, std::size_t size, int delimiter, int quote)
+        : FText(text), FSize(size), FDelimiter(delimiter), FQuote(quote) {}
+
+    /// The first byte at or after p that ends an unquoted field (the delimiter, or a control
+    /// character other than TAB, LF and CR), or the end of the text.
+    const char* Unquoted(const char* p) { return FText + Next(static_cast<std::size_t>(p - FText), false); }
+    /// The first quote byte or NUL at or after p, or the end of the text.
+    const char* Quoted(const char* p) { return FText + Next(static_cast<std::size_t>(p - FText), true); }
+
+private:
+    std::size_t Next(std::size_t from, bool quoted) {
+        while (from < FSize) {
+            const std::size_t chunk = from >> 6;
+            if (chunk != FChunk)
+                Load(chunk);
+            const std::uint64_t mask = (quoted ? FQuoteMask : FStopMask) & (~std::uint64_t{0} << (from & 63));
+            if (mask != 0)
+                return (chunk << 6) + static_cast<std::size_t>(__builtin_ctzll(mask));
+            from = (chunk + 1) << 6;
+        }
+        return FSize;
+    }
+
+    /// Computes the masks of bytes [64 * chunk, 64 * chunk + 64) of the text; bits past its end
+    /// stay clear.
+    void Load(std::size_t chunk) {
+        FChunk = chunk;
+        const std::size_t base = chunk << 6;
+        const std::size_t n = std::min<std::size_t>(64, FSize - base);
+        const char* bytes = FText + base;
+        alignas(16) char tail[64];
+        // A short last chunk is read in place when the 64 bytes stay inside its memory page (the
+        // load cannot fault; the bytes past the text are masked off), else from a zeroed copy.
+        if (n < 64 && !PageSafe(bytes)) {
+            std::memset(tail, 0, sizeof tail);
+            std::memcpy(tail, bytes, n);
+            bytes = tail;
+        }
+        std::uint64_t stop = 0;
+        std::uint64_t quote = 0;
+#if defined(__SSE2__)
+        const __m128i delimiterV = _mm_set1_epi8(static_cast<char>(FDelimiter < 0 ? 0 : FDelimiter));
+        const __m128i quoteV = _mm_set1_epi8(static_cast<char>(FQuote < 0 ? 0 : FQuote));
+        const __m128i lastControl = _mm_set1_epi8(0x1F);
+        for (int i = 0; i < 4; ++i) {
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
+            __m128i s = _mm_and_si128(_mm_cmpeq_epi8(c, delimiterV), _mm_set1_epi8(FDelimiter < 0 ? 0 : -1));
+            __m128i q = _mm_and_si128(_mm_cmpeq_epi8(c, quoteV), _mm_set1_epi8(FQuote < 0 ? 0 : -1));
+            const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(c, lastControl), lastControl);
+            // Control characters are rare: the finer tests run only when there is one.
+            if (_mm_movemask_epi8(control) != 0) {
+                const __m128i allowed = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(0x09)),
+                                                                  _mm_cmpeq_epi8(c, _mm_set1_epi8(0x0A))),
+                                                     _mm_cmpeq_epi8(c, _mm_set1_epi8(0x0D)));
+                s = _mm_or_si128(s, _mm_andnot_si128(allowed, control));
+                q = _mm_or_si128(q, _mm_cmpeq_epi8(c, _mm_setzero_si128()));
+            }
+            stop |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(s))) << (16 * i);
+            quote |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(q))) << (16 * i);
+        }
+#else
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto c = static_cast<unsigned char>(bytes[i]);
+            if (c == FDelimiter || (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D))
+                stop |= std::uint64_t{1} << i;
+            if (c == FQuote || c == 0)
+                quote |= std::uint64_t{1} << i;
+        }
+#endif
+        const std::uint64_t valid = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+        FStopMask = stop & valid;
+        FQuoteMask = quote & valid;
+    }
+
+    static bool PageSafe([[maybe_unused]] const char* p) {
+#if defined(__SANITIZE_ADDRESS__)
+        return false;
+#else
+        return (reinterpret_cast<std::uintptr_t>(p) & 4095) <= 4096 - 64;
+#endif
+    }
+
+    const char* FText;
+    std::size_t FSize;
+    int FDelimiter;
+    int FQuote;
+    /// Index of the 64-byte chunk the masks describe.
+    std::size_t FChunk = ~std::size_t{0};
+    std::uint64_t FStopMask = 0;
+    std::uint64_t FQuoteMask = 0;
+};
+
 } // namespace
 
 char32_t DelimiterFromName(std::string_view name) {
@@ -203,7 +301,7 @@ void TLineTextParser::SplitAscii(std::string_view text, TFieldList& fields) cons
     // -1 for none, so that no byte compares equal.
     const int delim = Delimiter != 0 ? static_cast<int>(Delimiter) : -1;
     const int quote = Quote != 0 ? static_cast<int>(Quote) : -1;
-    const TAsciiScanner scan(delim, quote);
+    TMaskScanner scan(p, text.size(), delim, quote);
     const bool plainDelimiter = delim >= 0 && !IsBlank(static_cast<unsigned char>(delim));
     auto byte = [](const char* x) { return static_cast<int>(static_cast<unsigned char>(*x)); };
     auto skipBlanks = [&]() {
@@ -221,7 +319,7 @@ void TLineTextParser::SplitAscii(std::string_view text, TFieldList& fields) cons
             const char* copied = p;
             std::string* unescaped = nullptr;
             for (;;) {
-                const char* q = scan.Quoted(p, e);
+                const char* q = scan.Quoted(p);
                 if (q == e || *q == 0) {
                     // No closing quote: the field takes the rest of the text.
                     end = p = q;
@@ -246,7 +344,7 @@ void TLineTextParser::SplitAscii(std::string_view text, TFieldList& fields) cons
             }
         } else {
             const char* const start = p;
-            p = scan.Unquoted(p, e);
+            p = scan.Unquoted(p);
             fields.AddView(std::string_view(start, static_cast<std::size_t>(p - start)));
         }
         // Blanks, then perhaps the delimiter; a delimiter that is no blank mostly follows at once.

@@ -194,8 +194,9 @@ TEST(LineTextParser, AgreesWithReferenceOnRandomTexts) {
     TFieldList fields;
     for (int round = 0; round < 20000; ++round) {
         std::u32string text;
-        const std::size_t length = next() % 70;
-        // Long runs of plain letters exercise the 16-byte scan.
+        // Up to 200 characters: fields and doubled quotes cross the 64-byte steps of the scan.
+        const std::size_t length = next() % 200;
+        // Long runs of plain letters exercise the vector scan.
         const bool plain = next() % 3 == 0;
         for (std::size_t k = 0; k < length; ++k)
             text += plain && next() % 8 != 0 ? U'x' : alphabet[next() % alphabet.size()];
