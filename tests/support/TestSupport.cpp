@@ -92,4 +92,18 @@ TSshTestServer SshTestServer() {
             values["KESTRIN_SSH_PASSWORD"], values["KESTRIN_SSH_FINGERPRINT"]};
 }
 
+THttpTestServer HttpTestServer() {
+    auto values = ReadServerEnv("http.env", "HTTP");
+    return {values["KESTRIN_HTTP_HOST"], std::stoi(values["KESTRIN_HTTP_PORT"]),
+            std::stoi(values["KESTRIN_HTTPS_PORT"]), values["KESTRIN_HTTP_CA"]};
+}
+
+std::string THttpTestServer::Url(const std::string& path) const {
+    return "http://" + Host + ":" + std::to_string(Port) + path;
+}
+
+std::string THttpTestServer::TlsUrl(const std::string& path) const {
+    return "https://" + Host + ":" + std::to_string(TlsPort) + path;
+}
+
 } // namespace kestrin::test

@@ -77,4 +77,20 @@ struct TSshTestServer {
 /// The test SSH server's settings from the file the fixture wrote; throws when it is missing.
 TSshTestServer SshTestServer();
 
+/// The test HTTP server: the same paths over plain HTTP and over HTTPS.
+struct THttpTestServer {
+    std::string Host;
+    int Port = 0;
+    int TlsPort = 0;
+    /// The CA file that signed the HTTPS server's certificate.
+    std::string CaFile;
+    /// "http://host:port" + path.
+    std::string Url(const std::string& path) const;
+    /// "https://host:tlsport" + path.
+    std::string TlsUrl(const std::string& path) const;
+};
+
+/// The test HTTP server's settings from the file the fixture wrote; throws when it is missing.
+THttpTestServer HttpTestServer();
+
 } // namespace kestrin::test
