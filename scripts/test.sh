@@ -29,7 +29,7 @@ cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -D
 cmake --build "$root/build/release" -j "$(nproc)" --target kestrin
 
 # Should ctest itself be killed, its cleanup fixtures do not run: stop the servers here as well.
-trap 'for s in ssh pg; do bash "$root/scripts/$s-test-server.sh" stop "$build/test-servers" >/dev/null 2>&1 || true; done' EXIT
+trap 'for s in http ssh pg; do bash "$root/scripts/$s-test-server.sh" stop "$build/test-servers" >/dev/null 2>&1 || true; done' EXIT
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
