@@ -48,7 +48,7 @@ public:
     }
 
     /// The first byte at or after p that ends an unquoted field (the delimiter, or a control
-    /// character other than TAB, LF and CR), or e.
+    /// character other than NUL, TAB, LF and CR), or e.
     const char* Unquoted(const char* p, const char* e) const {
 #if defined(__SSE2__)
         while (e - p >= 16) {
@@ -67,14 +67,14 @@ public:
 #endif
         while (p < e) {
             const auto c = static_cast<unsigned char>(*p);
-            if (c == FDelimiter || (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D))
+            if (c == FDelimiter || (c < 0x20 && c != 0 && c != 0x09 && c != 0x0A && c != 0x0D))
                 break;
             ++p;
         }
         return p;
     }
 
-    /// The first quote byte or NUL at or after p, or e.
+    /// The first quote byte at or after p, or e.
     const char* Quoted(const char* p, const char* e) const {
 #if defined(__SSE2__)
         while (e - p >= 16) {
@@ -91,7 +91,7 @@ public:
         }
 #endif
 #endif
-        while (p < e && static_cast<unsigned char>(*p) != FQuote && *p != 0)
+        while (p < e && static_cast<unsigned char>(*p) != FQuote)
             ++p;
         return p;
     }
@@ -106,13 +106,14 @@ private:
         const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(c, lastControl), lastControl);
         const __m128i allowed = _mm_or_si128(
             _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(0x09)), _mm_cmpeq_epi8(c, _mm_set1_epi8(0x0A))),
-            _mm_cmpeq_epi8(c, _mm_set1_epi8(0x0D)));
-        const __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(c, FDelimiterV), _mm_andnot_si128(allowed, control));
+            _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(0x0D)), _mm_cmpeq_epi8(c, _mm_setzero_si128())));
+        // Without a delimiter no byte matches it (FDelimiterV then holds NUL, an ordinary byte).
+        const __m128i delimiter = FDelimiter >= 0 ? _mm_cmpeq_epi8(c, FDelimiterV) : _mm_setzero_si128();
+        const __m128i stop = _mm_or_si128(delimiter, _mm_andnot_si128(allowed, control));
         return static_cast<unsigned>(_mm_movemask_epi8(stop));
     }
     unsigned QuotedMask(__m128i c) const {
-        return static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(c, FQuoteV), _mm_cmpeq_epi8(c, _mm_setzero_si128()))));
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, FQuoteV)));
     }
     __m128i FDelimiterV;
     __m128i FQuoteV;
@@ -181,7 +182,7 @@ void TLineTextParser::Prepare() {
     FDelim = Encode(Delimiter);
     FQuote = Encode(Quote);
     for (int c = 0; c < 256; ++c)
-        FStop[static_cast<std::size_t>(c)] = c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D;
+        FStop[static_cast<std::size_t>(c)] = c < 0x20 && c != 0 && c != 0x09 && c != 0x0A && c != 0x0D;
     if (FDelim.Length > 0)
         FStop[static_cast<unsigned char>(FDelim.Bytes[0])] = true;
     FPreparedDelimiter = Delimiter;
@@ -212,7 +213,7 @@ void TLineTextParser::SplitAscii(std::string_view text, TFieldList& fields) cons
     };
 
     skipBlanks();
-    while (p < e && *p != 0) {
+    while (p < e) {
         if (byte(p) == quote) {
             ++p;
             // The value is a view of the text unless a doubled quote has to be made single.
@@ -222,7 +223,7 @@ void TLineTextParser::SplitAscii(std::string_view text, TFieldList& fields) cons
             std::string* unescaped = nullptr;
             for (;;) {
                 const char* q = scan.Quoted(p, e);
-                if (q == e || *q == 0) {
+                if (q == e) {
                     // No closing quote: the field takes the rest of the text.
                     end = p = q;
                     break;
@@ -254,7 +255,7 @@ void TLineTextParser::SplitAscii(std::string_view text, TFieldList& fields) cons
             skipBlanks();
         if (p < e && byte(p) == delim) {
             ++p;
-            if (p == e || *p == 0) {
+            if (p == e) {
                 fields.AddView({});
                 break;
             }
@@ -266,7 +267,7 @@ void TLineTextParser::SplitAscii(std::string_view text, TFieldList& fields) cons
 void TLineTextParser::SplitGeneral(std::string_view text, TFieldList& fields) {
     const char* s = text.data();
     const std::size_t n = text.size();
-    // The character at i, 0 past the end; the text also ends at its first NUL.
+    // The byte at i, 0 past the end.
     auto at = [&](std::size_t i) { return i < n ? static_cast<unsigned char>(s[i]) : 0; };
     const std::string_view delim(FDelim.Bytes, FDelim.Length);
     const std::string_view quote(FQuote.Bytes, FQuote.Length);
@@ -285,7 +286,7 @@ void TLineTextParser::SplitGeneral(std::string_view text, TFieldList& fields) {
 
     std::size_t i = 0;
     skipBlanks(i);
-    while (at(i) != 0) {
+    while (i < n) {
         if (startsWith(i, quote)) {
             i += quote.size();
             // The value is a view of the text unless a doubled quote has to be made single.
@@ -295,7 +296,7 @@ void TLineTextParser::SplitGeneral(std::string_view text, TFieldList& fields) {
             std::size_t copied = start;
             for (;;) {
                 const std::size_t q = static_cast<std::size_t>(scan.Quoted(s + i, s + n) - s);
-                if (at(q) == 0) {
+                if (q >= n) {
                     // No closing quote: the field takes the rest of the text.
                     end = i = q;
                     break;
@@ -339,7 +340,7 @@ void TLineTextParser::SplitGeneral(std::string_view text, TFieldList& fields) {
         }
         skipBlanks(i);
         if (startsWith(i, delim)) {
-            if (at(i + delim.size()) == 0)
+            if (i + delim.size() >= n)
                 fields.AddView({});
             i += delim.size();
             skipBlanks(i);

@@ -24,11 +24,11 @@ std::string QuoteToName(char32_t quote);
 /// Splits a record text into fields at a delimiter, honouring one quote character.
 ///
 /// Rules: leading blanks (U+0001..U+0020 except TAB) of every field are dropped; an unquoted field
-/// runs to the delimiter or to a control character other than TAB, CR and LF; a field that starts
-/// with the quote character runs to the next single quote character, a doubled quote standing for
-/// one, or to the end of the text; a delimiter that is the last character of the text adds one
-/// empty field; the text ends at its first NUL. Delimiter and quote are Unicode code points; the
-/// text is UTF-8.
+/// runs to the delimiter or to a control character other than NUL, TAB, CR and LF; a field that
+/// starts with the quote character runs to the next single quote character, a doubled quote
+/// standing for one, or to the end of the text; a delimiter that is the last character of the
+/// text adds one empty field; NUL is an ordinary character, as it is in the lines. Delimiter
+/// and quote are Unicode code points; the text is UTF-8.
 class TLineTextParser {
 public:
     /// Result of the last Parse: views of Text, valid while Text is unchanged.
