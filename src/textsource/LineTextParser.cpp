@@ -193,12 +193,12 @@ void TLineTextParser::Split(std::string_view text, TFieldList& fields) {
     Prepare();
     fields.Clear();
     if (Delimiter < 0x80 && Quote < 0x80)
-        SplitAscii(text, fields);
+        FLastFieldStart = SplitAscii(text, fields);
     else
-        SplitGeneral(text, fields);
+        FLastFieldStart = SplitGeneral(text, fields);
 }
 
-void TLineTextParser::SplitAscii(std::string_view text, TFieldList& fields) const {
+std::size_t TLineTextParser::SplitAscii(std::string_view text, TFieldList& fields) const {
     const char* p = text.data();
     const char* const e = p + text.size();
     // -1 for none, so that no byte compares equal.
@@ -213,7 +213,9 @@ void TLineTextParser::SplitAscii(std::string_view text, TFieldList& fields) cons
     };
 
     skipBlanks();
+    const char* last = e;
     while (p < e) {
+        last = p;
         if (byte(p) == quote) {
             ++p;
             // The value is a view of the text unless a doubled quote has to be made single.
@@ -257,14 +259,16 @@ void TLineTextParser::SplitAscii(std::string_view text, TFieldList& fields) cons
             ++p;
             if (p == e) {
                 fields.AddView({});
+                last = e;
                 break;
             }
             skipBlanks();
         }
     }
+    return static_cast<std::size_t>(last - text.data());
 }
 
-void TLineTextParser::SplitGeneral(std::string_view text, TFieldList& fields) {
+std::size_t TLineTextParser::SplitGeneral(std::string_view text, TFieldList& fields) {
     const char* s = text.data();
     const std::size_t n = text.size();
     // The byte at i, 0 past the end.
@@ -286,7 +290,9 @@ void TLineTextParser::SplitGeneral(std::string_view text, TFieldList& fields) {
 
     std::size_t i = 0;
     skipBlanks(i);
+    std::size_t last = n;
     while (i < n) {
+        last = i;
         if (startsWith(i, quote)) {
             i += quote.size();
             // The value is a view of the text unless a doubled quote has to be made single.
@@ -340,12 +346,15 @@ void TLineTextParser::SplitGeneral(std::string_view text, TFieldList& fields) {
         }
         skipBlanks(i);
         if (startsWith(i, delim)) {
-            if (i + delim.size() >= n)
+            if (i + delim.size() >= n) {
                 fields.AddView({});
+                last = n;
+            }
             i += delim.size();
             skipBlanks(i);
         }
     }
+    return last;
 }
 
 } // namespace kestrin

@@ -81,10 +81,14 @@ public:
     bool MultiLine = false;
 
 private:
-    /// Sets BracketChars when the bracketed part of the text is a log time stamp.
-    void DetectBracketQuoting(std::string_view text);
-    /// Replaces the first "[" and the first "]" of FRecordText by the quote character.
-    void ReplaceBrackets();
+    /// Sets BracketChars when the bracketed part of the text is a log time stamp. The text only
+    /// grows at its end between calls for one record: `open` (the first "[", npos while none is
+    /// known) and `from` (where the search goes on) carry what earlier calls found. Returns true
+    /// once the outcome for the record is final.
+    bool DetectBracketQuoting(std::string_view text, std::size_t& open, std::size_t& from);
+    /// Replaces the first "[" and the first "]" of FRecordText by the quote character; returns
+    /// the number of quote characters this added.
+    std::size_t ReplaceBrackets();
     /// The value of a column that the current record lacks: empty below the ColumnCount setting,
     /// else an error.
     std::string_view ValueBeyondRecord(int index);
