@@ -212,9 +212,18 @@ void TBlockTextReader::LoadBlock() {
         FScan -= FPos;
         FPos = 0;
     }
+    if (FFirstBlock) {
+        FFirstBlock = false;
+        // Read from the start of the file, the byte-order mark is no text, whatever the decoder
+        // (also when a block that is not UTF-8 falls back to Ansi). A UTF-16 decoder skips only a
+        // mark of whole code units.
+        const bool bytes = FDecoder != TTextDecoder::Utf16LE && FDecoder != TTextDecoder::Utf16BE;
+        if (FReadPos == 0 && (FBom.size() == 2 || bytes)) {
+            FReadPos = std::min(static_cast<std::int64_t>(FBom.size()), FFileSize);
+        }
+    }
     const std::size_t count = static_cast<std::size_t>(
         std::min<std::int64_t>(FFileSize - FReadPos, static_cast<std::int64_t>(FBlockSize)));
-    const std::size_t before = FText.Size;
     switch (FDecoder) {
     case TTextDecoder::Utf8:
         DecodeUtf8Block(count);
@@ -226,14 +235,6 @@ void TBlockTextReader::LoadBlock() {
     case TTextDecoder::Utf16BE:
         DecodeUtf16Block(count);
         break;
-    }
-    if (FFirstBlock) {
-        FFirstBlock = false;
-        // A leading U+FEFF is the byte-order mark of a UTF-8 or UTF-16 file, not text.
-        if (FText.Size - before >= 3 && std::memcmp(FText.Data.get() + before, "\xEF\xBB\xBF", 3) == 0) {
-            std::memmove(FText.Data.get() + before, FText.Data.get() + before + 3, FText.Size - before - 3);
-            FText.Size -= 3;
-        }
     }
 }
 

@@ -114,7 +114,8 @@ private:
     std::size_t FPos = 0;
     /// Where the search for the next line break resumes; text before it holds no break.
     std::size_t FScan = 0;
-    /// No block decoded yet since Open or Reset; its leading U+FEFF is a byte-order mark.
+    /// No block decoded yet since Open or Reset; read from offset 0 it starts after the
+    /// byte-order mark.
     bool FFirstBlock = true;
     std::string_view FLine;
     std::int64_t FLineNo = 0;

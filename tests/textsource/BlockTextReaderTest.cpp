@@ -145,10 +145,24 @@ TEST_F(BlockTextReaderTest, ByteOrderMark) {
     const std::string path = Write("bom.csv", "\xEF\xBB\xBF"
                                               "a;b\r\nc;d\r\n");
     EXPECT_EQ(ReadAllLines(path), (Lines{"a;b", "c;d"}));
-    // Read as Ansi the three bytes stay, as the characters they are in Windows-1252.
-    EXPECT_EQ(ReadAllLines(path, kEncodingAnsi), (Lines{"\xC3\xAF\xC2\xBB\xC2\xBF"
-                                                        "a;b",
-                                                        "c;d"}));
+    // The mark is no text under any encoding, nor when the first block falls back to Ansi.
+    EXPECT_EQ(ReadAllLines(path, kEncodingAnsi), (Lines{"a;b", "c;d"}));
+    const std::string notUtf8 = Write("bom1252.csv", "\xEF\xBB\xBF"
+                                                     "caf\xE9;b\nc;d\n");
+    for (std::string_view encoding : {kEncodingAutoDetect, kEncodingUtf8, kEncodingAnsi}) {
+        EXPECT_EQ(ReadAllLines(notUtf8, encoding), (Lines{"caf\xC3\xA9;b", "c;d"})) << encoding;
+        EXPECT_EQ(ReadAllLines(notUtf8, encoding, 4, 0), (Lines{"caf\xC3\xA9;b", "c;d"})) << encoding;
+    }
+    const std::string utf16 = Write("bom16.csv", EncodeText("a;b\n", kEncodingUnicode, true));
+    EXPECT_EQ(ReadAllLines(utf16, kEncodingUnicode), (Lines{"a;b"}));
+    // Not from the start of the file: nothing is skipped.
+    TBlockTextReader reader;
+    reader.Open(path);
+    reader.SetStartPosition(5);
+    reader.ReadLine();
+    EXPECT_EQ(reader.Line(), "b");
+    reader.ReadLine();
+    EXPECT_EQ(reader.Line(), "c;d");
     // Only a leading U+FEFF is a byte-order mark; one inside the text is kept with what precedes it.
     const std::string inner = Write("inner.csv", "a\xEF\xBB\xBF"
                                                  "b\nc");
