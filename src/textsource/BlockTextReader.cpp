@@ -96,9 +96,10 @@ void TBlockTextReader::Open(const std::string& fileName) {
     FFileName = fileName;
     FFileSize = st.st_size;
 
-    char head[3];
+    char head[4];
     const std::size_t headSize =
-        ReadAt(0, static_cast<std::size_t>(std::min<std::int64_t>(3, FFileSize)), head);
+        ReadAt(0, static_cast<std::size_t>(std::min<std::int64_t>(4, FFileSize)), head);
+    FGuessedEncoding = GuessEncodingFromHead(std::string_view(head, headSize));
     FBom.clear();
     if (headSize >= 3 && std::memcmp(head, "\xEF\xBB\xBF", 3) == 0) {
         FBom.assign(head, 3);
@@ -152,9 +153,10 @@ std::size_t TBlockTextReader::ReadAt(std::int64_t position, std::size_t count, c
 
 void TBlockTextReader::SetEncodingName(std::string_view name) {
     if (name.empty() || name == kEncodingAutoDetect) {
-        // Without a byte-order mark the file is taken as UTF-8; a block that is not valid UTF-8
-        // still falls back to Ansi, so Windows-1252 files read as before.
-        FEncodingName = FBom.empty() ? std::string(kEncodingUtf8) : EncodingNameFromBom(FBom);
+        // Without a byte-order mark the file is taken as UTF-16 when its first bytes look so (as
+        // the line counter takes it), else as UTF-8; a block that is not valid UTF-8 still falls
+        // back to Ansi, so Windows-1252 files read as before.
+        FEncodingName = FBom.empty() ? FGuessedEncoding : EncodingNameFromBom(FBom);
     } else {
         FEncodingName = std::string(name);
     }

@@ -44,8 +44,9 @@ public:
     /// "Auto Detect" and rewinds to `StartPosition`. Throws EFOpenError when it cannot be read.
     void Open(const std::string& fileName);
 
-    /// "" or "Auto Detect" resolve to the byte-order mark's encoding, or "UTF-8" for a file
-    /// without one; any other name is kept as given (unknown names decode as "Ansi").
+    /// "" or "Auto Detect" resolve to the byte-order mark's encoding; for a file without one, to
+    /// "Unicode" or "Unicode Big Endian" when GuessEncodingFromHead says so, else "UTF-8". Any
+    /// other name is kept as given (unknown names decode as "Ansi").
     void SetEncodingName(std::string_view name);
 
     /// Byte offset where reading starts; rewinds the reader there (as Reset).
@@ -98,6 +99,8 @@ private:
     std::string FEncodingName;
     TTextDecoder FDecoder = TTextDecoder::Utf8;
     std::string FBom;
+    /// GuessEncodingFromHead of the file's first bytes: "UTF-8" or one of the UTF-16 names.
+    std::string FGuessedEncoding;
     int FFd = -1;
     bool FInMemory = false;
     /// The whole file when it is smaller than the in-memory limit.

@@ -3,6 +3,7 @@
 #include "TextTestFiles.h"
 #include "platform/TextConv.h"
 #include "support/TestSupport.h"
+#include "textsource/LineCounter.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -191,6 +192,24 @@ TEST_F(BlockTextReaderTest, AutoDetectWithoutBom) {
     const std::string mixed = Write("mixed.csv", "\xC3\xA9t\xC3\xA9\n"
                                                  "caf\xE9\n");
     EXPECT_EQ(ReadAllLines(mixed, {}, 7, 0), (Lines{"\xC3\xA9t\xC3\xA9", "caf\xC3\xA9"}));
+}
+
+// UTF-16 without a byte-order mark is recognised from its first bytes, as the line counter does.
+TEST_F(BlockTextReaderTest, AutoDetectUtf16WithoutBom) {
+    const std::string text = "id,n\r\n1,\xC3\xA4\r\n2,x";
+    for (std::string_view encoding : {kEncodingUnicode, kEncodingUnicodeBigEndian}) {
+        const std::string path = Write("wide.csv", EncodeText(text, encoding, false));
+        TBlockTextReader reader;
+        reader.Open(path);
+        EXPECT_EQ(reader.EncodingName(), encoding);
+        const Lines expected = {"id,n", "1,\xC3\xA4", "2,x"};
+        EXPECT_EQ(ReadAllLines(path), expected) << encoding;
+        EXPECT_EQ(ReadAllLines(path, kEncodingAutoDetect, 4, 0), expected) << encoding;
+        EXPECT_EQ(CountFileLines(path), static_cast<std::int64_t>(expected.size())) << encoding;
+        Lines first;
+        ReadFirstLines(path, 2, first, kEncodingAutoDetect);
+        EXPECT_EQ(first, (Lines{"id,n", "1,\xC3\xA4"})) << encoding;
+    }
 }
 
 TEST_F(BlockTextReaderTest, LineLongerThanABlockComesOutWholeOnce) {
