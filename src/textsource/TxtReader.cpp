@@ -43,11 +43,11 @@ TTxtReader::~TTxtReader() = default;
 
 void TTxtReader::Open() {
     LogFileInformation();
-    FStartOffset = StartRow <= 1 ? 0 : FindLineStartOffset(FFileName, StartRow);
     FLineReader.reset();
     auto lines = std::make_unique<TBlockTextReader>();
     lines->Open(FFileName);
     lines->SetEncodingName(EncodingName);
+    FStartOffset = StartRow <= 1 ? 0 : FindLineStartOffset(FFileName, StartRow, lines->EncodingName());
     lines->SetStartPosition(FStartOffset);
     FLineReader = std::move(lines);
 

@@ -222,6 +222,24 @@ TEST_F(TxtReaderTest, StartRowInUtf16File) {
     EXPECT_EQ(reader.ColumnValue(1), "\xC3\xA4");
 }
 
+// Without a byte-order mark and with first characters whose units hold no zero byte, the start
+// row is still found in the encoding the reader was given.
+TEST_F(TxtReaderTest, StartRowInUtf16FileWithoutBom) {
+    for (std::string_view encoding : {"Unicode", "Unicode Big Endian"}) {
+        std::string content;
+        for (char16_t u : std::u16string(u"\u20AC\u20AC\r\nid,n\r\n1,x\r\n")) {
+            const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
+            content += encoding == "Unicode" ? std::string{low, high} : std::string{high, low};
+        }
+        TTxtReader reader;
+        reader.EncodingName = std::string(encoding);
+        Configure(reader, Write("w" + std::string(encoding.substr(0, 9)) + ".csv", content), {.StartRow = 2});
+        reader.Open();
+        EXPECT_EQ(reader.FieldNames(), (std::vector<std::string>{"id", "n"})) << encoding;
+        EXPECT_EQ(reader.ColumnValue(1), "x") << encoding;
+    }
+}
+
 TEST_F(TxtReaderTest, HeaderOnlyFileHasNoRecords) {
     TTxtReader reader;
     Configure(reader, Write("h.csv", "a,b,c\r\n"), {});
