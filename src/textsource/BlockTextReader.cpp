@@ -293,13 +293,16 @@ void TBlockTextReader::DecodeUtf16Block(std::size_t count) {
 }
 
 void ReadFirstLines(const std::string& fileName, std::size_t count, std::vector<std::string>& target,
-                    std::string_view encodingName) {
+                    std::string_view encodingName, std::size_t skip) {
     target.clear();
     // Streamed, not copied into memory: only the first block or so is read.
     TBlockTextReader reader(TBlockTextReader::kBlockStep, 0);
     reader.Open(fileName);
     reader.SetEncodingName(encodingName);
     reader.SetStartPosition(0);
+    for (; skip > 0 && reader.HasMoreLines(); --skip) {
+        reader.ReadLine();
+    }
     while (target.size() < count && reader.HasMoreLines()) {
         reader.ReadLine();
         std::string_view line = reader.Line();

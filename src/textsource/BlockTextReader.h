@@ -125,8 +125,9 @@ private:
 };
 
 /// Clears `target` and fills it with up to `count` lines of the file read from its start under
-/// `encodingName`, each without trailing blanks and control characters.
+/// `encodingName`, each without trailing blanks and control characters. The first `skip` lines
+/// are passed over without being kept.
 void ReadFirstLines(const std::string& fileName, std::size_t count, std::vector<std::string>& target,
-                    std::string_view encodingName);
+                    std::string_view encodingName, std::size_t skip = 0);
 
 } // namespace kestrin

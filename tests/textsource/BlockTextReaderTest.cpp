@@ -319,6 +319,13 @@ TEST_F(BlockTextReaderTest, ReadFirstLines) {
     const std::string wide = Write("wide.csv", EncodeText("x;y\r\n1;2\r\n", kEncodingUnicode, true));
     ReadFirstLines(wide, 100, lines, "");
     EXPECT_EQ(lines, (Lines{"x;y", "1;2"}));
+    // Lines before a start row are passed over, not kept.
+    ReadFirstLines(path, 2, lines, kEncodingAutoDetect, 2);
+    EXPECT_EQ(lines, (Lines{"c", "d"}));
+    ReadFirstLines(path, 2, lines, kEncodingAutoDetect, 3);
+    EXPECT_EQ(lines, (Lines{"d"}));
+    ReadFirstLines(path, 2, lines, kEncodingAutoDetect, 1000000000);
+    EXPECT_TRUE(lines.empty());
 }
 
 } // namespace
