@@ -5,7 +5,6 @@
 #include "textsource/LineCounter.h"
 
 #include <algorithm>
-#include <climits>
 
 namespace kestrin {
 
@@ -70,7 +69,7 @@ void TTxtReader::Close() {
     FColumnCount = 0;
 }
 
-int TTxtReader::GotoIndex(int index) {
+std::int64_t TTxtReader::GotoIndex(std::int64_t index) {
     if (!FLineReader)
         throw EDataReaderError("Read Data, the file is not open: " + FFileName);
     FLineReader->Reset();
@@ -78,7 +77,7 @@ int TTxtReader::GotoIndex(int index) {
     FEndOfData = false;
     FBracketChars.clear();
     FDataList.Clear();
-    index = std::max(index, 1);
+    index = std::max<std::int64_t>(index, 1);
     while (RecNo() < index) {
         if (FEndOfData) {
             // Every further Next would only count one more record past the end.
@@ -96,9 +95,8 @@ std::string TTxtReader::PositionText() const {
     return " Line " + std::to_string(FRecordCount);
 }
 
-int TTxtReader::RowCount() {
-    std::int64_t rows = FLineCount - std::max(StartRow, 1) - (FHasHeader ? 1 : 0) + 1;
-    return static_cast<int>(std::clamp<std::int64_t>(rows, INT_MIN, INT_MAX));
+std::int64_t TTxtReader::RowCount() {
+    return FLineCount - std::max(StartRow, 1) - (FHasHeader ? 1 : 0) + 1;
 }
 
 std::string_view TTxtReader::ValueBeyondRecord(int index) {
