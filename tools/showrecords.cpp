@@ -90,10 +90,11 @@ int main(int argc, char** argv) {
         reader.SetFileName(file);
         reader.Open();
         const int columns = reader.ColumnCount();
-        const int rows = reader.RowCount();
+        const std::int64_t rows = reader.RowCount();
         if (!countOnly) {
-            std::printf("%s\ncolumns: %d, rows (by lines): %d, encoding: \"%s\"\n", reader.Describe().c_str(),
-                        columns, rows, reader.EncodingName.c_str());
+            std::printf("%s\ncolumns: %d, rows (by lines): %lld, encoding: \"%s\"\n",
+                        reader.Describe().c_str(), columns, static_cast<long long>(rows),
+                        reader.EncodingName.c_str());
             for (int c = 0; c < columns; ++c)
                 std::printf("%s[%s]", c ? " " : "names: ", Visible(reader.ColumnName(c)).c_str());
             std::printf("\n");
@@ -108,7 +109,7 @@ int main(int argc, char** argv) {
                 for (int c = 0; c < columns; ++c)
                     bytes += reader.ColumnValue(c).size();
             } else {
-                std::printf("%d:", reader.RecNo());
+                std::printf("%lld:", static_cast<long long>(reader.RecNo()));
                 for (int c = 0; c < columns; ++c)
                     std::printf(" [%s]", Visible(reader.ColumnValue(c)).c_str());
                 std::printf("\n");

@@ -96,9 +96,10 @@ void TBlockTextReader::Open(const std::string& fileName) {
     FFileName = fileName;
     FFileSize = st.st_size;
 
-    char head[3];
+    char head[4];
     const std::size_t headSize =
-        ReadAt(0, static_cast<std::size_t>(std::min<std::int64_t>(3, FFileSize)), head);
+        ReadAt(0, static_cast<std::size_t>(std::min<std::int64_t>(4, FFileSize)), head);
+    FGuessedEncoding = GuessEncodingFromHead(std::string_view(head, headSize));
     FBom.clear();
     if (headSize >= 3 && std::memcmp(head, "\xEF\xBB\xBF", 3) == 0) {
         FBom.assign(head, 3);
@@ -152,9 +153,10 @@ std::size_t TBlockTextReader::ReadAt(std::int64_t position, std::size_t count, c
 
 void TBlockTextReader::SetEncodingName(std::string_view name) {
     if (name.empty() || name == kEncodingAutoDetect) {
-        // Without a byte-order mark the file is taken as UTF-8; a block that is not valid UTF-8
-        // still falls back to Ansi, so Windows-1252 files read as before.
-        FEncodingName = FBom.empty() ? std::string(kEncodingUtf8) : EncodingNameFromBom(FBom);
+        // Without a byte-order mark the file is taken as UTF-16 when its first bytes look so (as
+        // the line counter takes it), else as UTF-8; a block that is not valid UTF-8 still falls
+        // back to Ansi, so Windows-1252 files read as before.
+        FEncodingName = FBom.empty() ? FGuessedEncoding : EncodingNameFromBom(FBom);
     } else {
         FEncodingName = std::string(name);
     }
@@ -212,9 +214,20 @@ void TBlockTextReader::LoadBlock() {
         FScan -= FPos;
         FPos = 0;
     }
+    if (FFirstBlock) {
+        FFirstBlock = false;
+        // Read from the start of the file, the byte-order mark is no text for the UTF-8 decoder
+        // (also when a block that is not UTF-8 falls back to Ansi) and for a UTF-16 decoder with a
+        // mark of whole code units. A file read as "Ansi" by choice keeps the mark's bytes as
+        // characters, as that encoding reads every byte.
+        const bool skip = FDecoder == TTextDecoder::Utf8 ? FBom.size() == 3
+                                                         : FDecoder != TTextDecoder::Ansi && FBom.size() == 2;
+        if (FReadPos == 0 && skip) {
+            FReadPos = std::min(static_cast<std::int64_t>(FBom.size()), FFileSize);
+        }
+    }
     const std::size_t count = static_cast<std::size_t>(
         std::min<std::int64_t>(FFileSize - FReadPos, static_cast<std::int64_t>(FBlockSize)));
-    const std::size_t before = FText.Size;
     switch (FDecoder) {
     case TTextDecoder::Utf8:
         DecodeUtf8Block(count);
@@ -226,14 +239,6 @@ void TBlockTextReader::LoadBlock() {
     case TTextDecoder::Utf16BE:
         DecodeUtf16Block(count);
         break;
-    }
-    if (FFirstBlock) {
-        FFirstBlock = false;
-        // A leading U+FEFF is the byte-order mark of a UTF-8 or UTF-16 file, not text.
-        if (FText.Size - before >= 3 && std::memcmp(FText.Data.get() + before, "\xEF\xBB\xBF", 3) == 0) {
-            std::memmove(FText.Data.get() + before, FText.Data.get() + before + 3, FText.Size - before - 3);
-            FText.Size -= 3;
-        }
     }
 }
 
@@ -290,13 +295,16 @@ void TBlockTextReader::DecodeUtf16Block(std::size_t count) {
 }
 
 void ReadFirstLines(const std::string& fileName, std::size_t count, std::vector<std::string>& target,
-                    std::string_view encodingName) {
+                    std::string_view encodingName, std::size_t skip) {
     target.clear();
     // Streamed, not copied into memory: only the first block or so is read.
     TBlockTextReader reader(TBlockTextReader::kBlockStep, 0);
     reader.Open(fileName);
     reader.SetEncodingName(encodingName);
     reader.SetStartPosition(0);
+    for (; skip > 0 && reader.HasMoreLines(); --skip) {
+        reader.ReadLine();
+    }
     while (target.size() < count && reader.HasMoreLines()) {
         reader.ReadLine();
         std::string_view line = reader.Line();

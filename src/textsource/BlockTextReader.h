@@ -44,8 +44,9 @@ public:
     /// "Auto Detect" and rewinds to `StartPosition`. Throws EFOpenError when it cannot be read.
     void Open(const std::string& fileName);
 
-    /// "" or "Auto Detect" resolve to the byte-order mark's encoding, or "UTF-8" for a file
-    /// without one; any other name is kept as given (unknown names decode as "Ansi").
+    /// "" or "Auto Detect" resolve to the byte-order mark's encoding; for a file without one, to
+    /// "Unicode" or "Unicode Big Endian" when GuessEncodingFromHead says so, else "UTF-8". Any
+    /// other name is kept as given (unknown names decode as "Ansi").
     void SetEncodingName(std::string_view name);
 
     /// Byte offset where reading starts; rewinds the reader there (as Reset).
@@ -98,6 +99,8 @@ private:
     std::string FEncodingName;
     TTextDecoder FDecoder = TTextDecoder::Utf8;
     std::string FBom;
+    /// GuessEncodingFromHead of the file's first bytes: "UTF-8" or one of the UTF-16 names.
+    std::string FGuessedEncoding;
     int FFd = -1;
     bool FInMemory = false;
     /// The whole file when it is smaller than the in-memory limit.
@@ -114,15 +117,17 @@ private:
     std::size_t FPos = 0;
     /// Where the search for the next line break resumes; text before it holds no break.
     std::size_t FScan = 0;
-    /// No block decoded yet since Open or Reset; its leading U+FEFF is a byte-order mark.
+    /// No block decoded yet since Open or Reset; read from offset 0 it starts after the
+    /// byte-order mark.
     bool FFirstBlock = true;
     std::string_view FLine;
     std::int64_t FLineNo = 0;
 };
 
 /// Clears `target` and fills it with up to `count` lines of the file read from its start under
-/// `encodingName`, each without trailing blanks and control characters.
+/// `encodingName`, each without trailing blanks and control characters. The first `skip` lines
+/// are passed over without being kept.
 void ReadFirstLines(const std::string& fileName, std::size_t count, std::vector<std::string>& target,
-                    std::string_view encodingName);
+                    std::string_view encodingName, std::size_t skip = 0);
 
 } // namespace kestrin

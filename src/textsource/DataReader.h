@@ -3,6 +3,7 @@
 // wrapper in front of one, implements these operations. Record numbers count from 1, column
 // indexes from 0, and every value is text.
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -27,8 +28,9 @@ public:
 
     // The operations in the order of the contract; wrappers forward them one to one.
 
-    /// 1-based number of the current record.
-    virtual int RecNo() const { return FRecNo; }
+    /// 1-based number of the current record. Record numbers and counts are 64-bit: a file may
+    /// hold more than 2^31 records.
+    virtual std::int64_t RecNo() const { return FRecNo; }
     /// Position for messages: " Row " followed by RecNo.
     virtual std::string PositionText() const;
     virtual bool HasHeader() const { return FHasHeader; }
@@ -39,12 +41,12 @@ public:
     virtual void Close() = 0;
     virtual void OpenAll() { Open(); }
     /// Opens for reading only the first rows (a sample).
-    virtual void OpenFirst(int rowCount) {
+    virtual void OpenFirst(std::int64_t rowCount) {
         (void)rowCount;
         Open();
     }
     /// Positions on record number `index` (1-based); returns the record number reached.
-    virtual int GotoIndex(int index) = 0;
+    virtual std::int64_t GotoIndex(std::int64_t index) = 0;
     /// True while a current record is available.
     virtual bool HasNext() = 0;
     virtual void Next() = 0;
@@ -55,7 +57,7 @@ public:
     /// The value the record loop writes.
     virtual std::string_view FilteredValue(int index) { return ColumnValue(index); }
     /// Number of records, known in advance.
-    virtual int RowCount() = 0;
+    virtual std::int64_t RowCount() = 0;
     virtual int ColumnCount() const = 0;
     /// True when the source cannot tell its row count in advance.
     virtual bool RowCountUncertain() const { return false; }
@@ -68,7 +70,7 @@ public:
 protected:
     bool FHasHeader = false;
     /// Kept by sources that count records themselves.
-    int FRecNo = 0;
+    std::int64_t FRecNo = 0;
 };
 
 } // namespace kestrin

@@ -14,20 +14,20 @@ public:
     std::string ClassName() const override { return "TFilterDataReader"; }
     TDataReader& Inner() const { return FInner; }
 
-    int RecNo() const override { return FInner.RecNo(); }
+    std::int64_t RecNo() const override { return FInner.RecNo(); }
     std::string PositionText() const override { return FInner.PositionText(); }
     bool HasHeader() const override { return FInner.HasHeader(); }
     /// "FilterDataReader class " + class name + CR LF + " " + the inner description.
     std::string Describe() const override;
     void Open() override { FInner.Open(); }
     void Close() override { FInner.Close(); }
-    int GotoIndex(int index) override { return FInner.GotoIndex(index); }
+    std::int64_t GotoIndex(std::int64_t index) override { return FInner.GotoIndex(index); }
     bool HasNext() override { return FInner.HasNext(); }
     void Next() override { FInner.Next(); }
     std::string ColumnName(int index) const override { return FInner.ColumnName(index); }
     std::string_view ColumnValue(int index) override { return FInner.ColumnValue(index); }
     std::string_view FilteredValue(int index) override { return FInner.FilteredValue(index); }
-    int RowCount() override { return FInner.RowCount(); }
+    std::int64_t RowCount() override { return FInner.RowCount(); }
     int ColumnCount() const override { return FInner.ColumnCount(); }
     std::string SourceDescription() const override { return FInner.SourceDescription(); }
     std::string BadFileName() const override { return FInner.BadFileName(); }

@@ -225,7 +225,8 @@ std::int64_t CountFileLines(const std::string& fileName) {
     return TTxtFileLineCounter(fileName).Count();
 }
 
-std::int64_t FindLineStartOffset(const std::string& fileName, std::int64_t lineNo) {
+std::int64_t FindLineStartOffset(const std::string& fileName, std::int64_t lineNo,
+                                 std::string_view encodingName) {
     if (lineNo <= 1) {
         return 0;
     }
@@ -237,10 +238,9 @@ std::int64_t FindLineStartOffset(const std::string& fileName, std::int64_t lineN
     const auto buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
     const auto* const bytes = reinterpret_cast<const unsigned char*>(buffer.get());
     std::size_t got = file.Read(buffer.get(), kBufferSize);
-    const std::string encoding =
-        GuessEncodingFromHead(std::string_view(buffer.get(), std::min<std::size_t>(got, 4)));
-    const std::size_t width = encoding == kEncodingUnicode || encoding == kEncodingUnicodeBigEndian ? 2 : 1;
-    const bool bigEndian = encoding == kEncodingUnicodeBigEndian;
+    const std::size_t width =
+        encodingName == kEncodingUnicode || encodingName == kEncodingUnicodeBigEndian ? 2 : 1;
+    const bool bigEndian = encodingName == kEncodingUnicodeBigEndian;
 
     const std::int64_t target = lineNo - 1; // line ends before the wanted line
     std::int64_t ends = 0;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kestrin {
 
@@ -34,9 +35,12 @@ private:
 std::int64_t CountFileLines(const std::string& fileName);
 
 /// Byte offset at which line `lineNo` (1-based) of the file begins, counting line ends as the
-/// line counter does; 0 for `lineNo` <= 1, the file size when the file has fewer lines, 0 when
-/// it cannot be opened. The offset to hand to TBlockTextReader::SetStartPosition for a start row.
-std::int64_t FindLineStartOffset(const std::string& fileName, std::int64_t lineNo);
+/// line reader splits lines in `encodingName` (two-byte units for "Unicode" and "Unicode Big
+/// Endian", bytes otherwise; pass the reader's resolved name); 0 for `lineNo` <= 1, the file size
+/// when the file has fewer lines, 0 when it cannot be opened. The offset to hand to
+/// TBlockTextReader::SetStartPosition for a start row.
+std::int64_t FindLineStartOffset(const std::string& fileName, std::int64_t lineNo,
+                                 std::string_view encodingName);
 
 /// Process-wide cache of line counts keyed by path; an entry is counted again when the file's
 /// last-write time (or size) differs from the one stored with it. Safe to call from any thread.

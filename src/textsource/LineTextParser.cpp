@@ -48,7 +48,7 @@ public:
     }
 
     /// The first byte at or after p that ends an unquoted field (the delimiter, or a control
-    /// character other than TAB, LF and CR), or e.
+    /// character other than NUL, TAB, LF and CR), or e.
     const char* Unquoted(const char* p, const char* e) const {
 #if defined(__SSE2__)
         while (e - p >= 16) {
@@ -67,14 +67,14 @@ public:
 #endif
         while (p < e) {
             const auto c = static_cast<unsigned char>(*p);
-            if (c == FDelimiter || (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D))
+            if (c == FDelimiter || (c < 0x20 && c != 0 && c != 0x09 && c != 0x0A && c != 0x0D))
                 break;
             ++p;
         }
         return p;
     }
 
-    /// The first quote byte or NUL at or after p, or e.
+    /// The first quote byte at or after p, or e.
     const char* Quoted(const char* p, const char* e) const {
 #if defined(__SSE2__)
         while (e - p >= 16) {
@@ -91,7 +91,7 @@ public:
         }
 #endif
 #endif
-        while (p < e && static_cast<unsigned char>(*p) != FQuote && *p != 0)
+        while (p < e && static_cast<unsigned char>(*p) != FQuote)
             ++p;
         return p;
     }
@@ -106,117 +106,20 @@ private:
         const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(c, lastControl), lastControl);
         const __m128i allowed = _mm_or_si128(
             _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(0x09)), _mm_cmpeq_epi8(c, _mm_set1_epi8(0x0A))),
-            _mm_cmpeq_epi8(c, _mm_set1_epi8(0x0D)));
-        const __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(c, FDelimiterV), _mm_andnot_si128(allowed, control));
+            _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(0x0D)), _mm_cmpeq_epi8(c, _mm_setzero_si128())));
+        // Without a delimiter no byte matches it (FDelimiterV then holds NUL, an ordinary byte).
+        const __m128i delimiter = FDelimiter >= 0 ? _mm_cmpeq_epi8(c, FDelimiterV) : _mm_setzero_si128();
+        const __m128i stop = _mm_or_si128(delimiter, _mm_andnot_si128(allowed, control));
         return static_cast<unsigned>(_mm_movemask_epi8(stop));
     }
     unsigned QuotedMask(__m128i c) const {
-        return static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(c, FQuoteV), _mm_cmpeq_epi8(c, _mm_setzero_si128()))));
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, FQuoteV)));
     }
     __m128i FDelimiterV;
     __m128i FQuoteV;
 #endif
     int FDelimiter;
     int FQuote;
-};
-
-/// Finds the bytes that end a field, like TAsciiScanner, over one whole record text: the stop and
-/// quote bytes of 64 bytes at a time are turned into two bit masks once, and every field after
-/// that is found with a shift and a count of trailing zeros instead of fresh vector compares.
-class TMaskScanner {
-public:
-    /// -1 for no delimiter or quote.
-    TMaskScanner(const char* text, std::size_t size, int delimiter, int quote)
-        : FText(text), FSize(size), FDelimiter(delimiter), FQuote(quote) {}
-
-    /// The first byte at or after p that ends an unquoted field (the delimiter, or a control
-    /// character other than TAB, LF and CR), or the end of the text.
-    const char* Unquoted(const char* p) { return FText + Next(static_cast<std::size_t>(p - FText), false); }
-    /// The first quote byte or NUL at or after p, or the end of the text.
-    const char* Quoted(const char* p) { return FText + Next(static_cast<std::size_t>(p - FText), true); }
-
-private:
-    std::size_t Next(std::size_t from, bool quoted) {
-        while (from < FSize) {
-            const std::size_t chunk = from >> 6;
-            if (chunk != FChunk)
-                Load(chunk);
-            const std::uint64_t mask = (quoted ? FQuoteMask : FStopMask) & (~std::uint64_t{0} << (from & 63));
-            if (mask != 0)
-                return (chunk << 6) + static_cast<std::size_t>(__builtin_ctzll(mask));
-            from = (chunk + 1) << 6;
-        }
-        return FSize;
-    }
-
-    /// Computes the masks of bytes [64 * chunk, 64 * chunk + 64) of the text; bits past its end
-    /// stay clear.
-    void Load(std::size_t chunk) {
-        FChunk = chunk;
-        const std::size_t base = chunk << 6;
-        const std::size_t n = std::min<std::size_t>(64, FSize - base);
-        const char* bytes = FText + base;
-        alignas(16) char tail[64];
-        // A short last chunk is read in place when the 64 bytes stay inside its memory page (the
-        // load cannot fault; the bytes past the text are masked off), else from a zeroed copy.
-        if (n < 64 && !PageSafe(bytes)) {
-            std::memset(tail, 0, sizeof tail);
-            std::memcpy(tail, bytes, n);
-            bytes = tail;
-        }
-        std::uint64_t stop = 0;
-        std::uint64_t quote = 0;
-#if defined(__SSE2__)
-        const __m128i delimiterV = _mm_set1_epi8(static_cast<char>(FDelimiter < 0 ? 0 : FDelimiter));
-        const __m128i quoteV = _mm_set1_epi8(static_cast<char>(FQuote < 0 ? 0 : FQuote));
-        const __m128i lastControl = _mm_set1_epi8(0x1F);
-        for (int i = 0; i < 4; ++i) {
-            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
-            __m128i s = _mm_and_si128(_mm_cmpeq_epi8(c, delimiterV), _mm_set1_epi8(FDelimiter < 0 ? 0 : -1));
-            __m128i q = _mm_and_si128(_mm_cmpeq_epi8(c, quoteV), _mm_set1_epi8(FQuote < 0 ? 0 : -1));
-            const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(c, lastControl), lastControl);
-            // Control characters are rare: the finer tests run only when there is one.
-            if (_mm_movemask_epi8(control) != 0) {
-                const __m128i allowed = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(0x09)),
-                                                                  _mm_cmpeq_epi8(c, _mm_set1_epi8(0x0A))),
-                                                     _mm_cmpeq_epi8(c, _mm_set1_epi8(0x0D)));
-                s = _mm_or_si128(s, _mm_andnot_si128(allowed, control));
-                q = _mm_or_si128(q, _mm_cmpeq_epi8(c, _mm_setzero_si128()));
-            }
-            stop |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(s))) << (16 * i);
-            quote |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(q))) << (16 * i);
-        }
-#else
-        for (std::size_t i = 0; i < n; ++i) {
-            const auto c = static_cast<unsigned char>(bytes[i]);
-            if (c == FDelimiter || (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D))
-                stop |= std::uint64_t{1} << i;
-            if (c == FQuote || c == 0)
-                quote |= std::uint64_t{1} << i;
-        }
-#endif
-        const std::uint64_t valid = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
-        FStopMask = stop & valid;
-        FQuoteMask = quote & valid;
-    }
-
-    static bool PageSafe([[maybe_unused]] const char* p) {
-#if defined(__SANITIZE_ADDRESS__)
-        return false;
-#else
-        return (reinterpret_cast<std::uintptr_t>(p) & 4095) <= 4096 - 64;
-#endif
-    }
-
-    const char* FText;
-    std::size_t FSize;
-    int FDelimiter;
-    int FQuote;
-    /// Index of the 64-byte chunk the masks describe.
-    std::size_t FChunk = ~std::size_t{0};
-    std::uint64_t FStopMask = 0;
-    std::uint64_t FQuoteMask = 0;
 };
 
 } // namespace
@@ -279,7 +182,7 @@ void TLineTextParser::Prepare() {
     FDelim = Encode(Delimiter);
     FQuote = Encode(Quote);
     for (int c = 0; c < 256; ++c)
-        FStop[static_cast<std::size_t>(c)] = c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D;
+        FStop[static_cast<std::size_t>(c)] = c < 0x20 && c != 0 && c != 0x09 && c != 0x0A && c != 0x0D;
     if (FDelim.Length > 0)
         FStop[static_cast<unsigned char>(FDelim.Bytes[0])] = true;
     FPreparedDelimiter = Delimiter;
@@ -290,18 +193,18 @@ void TLineTextParser::Split(std::string_view text, TFieldList& fields) {
     Prepare();
     fields.Clear();
     if (Delimiter < 0x80 && Quote < 0x80)
-        SplitAscii(text, fields);
+        FLastFieldStart = SplitAscii(text, fields);
     else
-        SplitGeneral(text, fields);
+        FLastFieldStart = SplitGeneral(text, fields);
 }
 
-void TLineTextParser::SplitAscii(std::string_view text, TFieldList& fields) const {
+std::size_t TLineTextParser::SplitAscii(std::string_view text, TFieldList& fields) const {
     const char* p = text.data();
     const char* const e = p + text.size();
     // -1 for none, so that no byte compares equal.
     const int delim = Delimiter != 0 ? static_cast<int>(Delimiter) : -1;
     const int quote = Quote != 0 ? static_cast<int>(Quote) : -1;
-    TMaskScanner scan(p, text.size(), delim, quote);
+    const TAsciiScanner scan(delim, quote);
     const bool plainDelimiter = delim >= 0 && !IsBlank(static_cast<unsigned char>(delim));
     auto byte = [](const char* x) { return static_cast<int>(static_cast<unsigned char>(*x)); };
     auto skipBlanks = [&]() {
@@ -310,7 +213,9 @@ void TLineTextParser::SplitAscii(std::string_view text, TFieldList& fields) cons
     };
 
     skipBlanks();
-    while (p < e && *p != 0) {
+    const char* last = e;
+    while (p < e) {
+        last = p;
         if (byte(p) == quote) {
             ++p;
             // The value is a view of the text unless a doubled quote has to be made single.
@@ -319,8 +224,8 @@ void TLineTextParser::SplitAscii(std::string_view text, TFieldList& fields) cons
             const char* copied = p;
             std::string* unescaped = nullptr;
             for (;;) {
-                const char* q = scan.Quoted(p);
-                if (q == e || *q == 0) {
+                const char* q = scan.Quoted(p, e);
+                if (q == e) {
                     // No closing quote: the field takes the rest of the text.
                     end = p = q;
                     break;
@@ -344,7 +249,7 @@ void TLineTextParser::SplitAscii(std::string_view text, TFieldList& fields) cons
             }
         } else {
             const char* const start = p;
-            p = scan.Unquoted(p);
+            p = scan.Unquoted(p, e);
             fields.AddView(std::string_view(start, static_cast<std::size_t>(p - start)));
         }
         // Blanks, then perhaps the delimiter; a delimiter that is no blank mostly follows at once.
@@ -352,19 +257,21 @@ void TLineTextParser::SplitAscii(std::string_view text, TFieldList& fields) cons
             skipBlanks();
         if (p < e && byte(p) == delim) {
             ++p;
-            if (p == e || *p == 0) {
+            if (p == e) {
                 fields.AddView({});
+                last = e;
                 break;
             }
             skipBlanks();
         }
     }
+    return static_cast<std::size_t>(last - text.data());
 }
 
-void TLineTextParser::SplitGeneral(std::string_view text, TFieldList& fields) {
+std::size_t TLineTextParser::SplitGeneral(std::string_view text, TFieldList& fields) {
     const char* s = text.data();
     const std::size_t n = text.size();
-    // The character at i, 0 past the end; the text also ends at its first NUL.
+    // The byte at i, 0 past the end.
     auto at = [&](std::size_t i) { return i < n ? static_cast<unsigned char>(s[i]) : 0; };
     const std::string_view delim(FDelim.Bytes, FDelim.Length);
     const std::string_view quote(FQuote.Bytes, FQuote.Length);
@@ -383,7 +290,9 @@ void TLineTextParser::SplitGeneral(std::string_view text, TFieldList& fields) {
 
     std::size_t i = 0;
     skipBlanks(i);
-    while (at(i) != 0) {
+    std::size_t last = n;
+    while (i < n) {
+        last = i;
         if (startsWith(i, quote)) {
             i += quote.size();
             // The value is a view of the text unless a doubled quote has to be made single.
@@ -393,7 +302,7 @@ void TLineTextParser::SplitGeneral(std::string_view text, TFieldList& fields) {
             std::size_t copied = start;
             for (;;) {
                 const std::size_t q = static_cast<std::size_t>(scan.Quoted(s + i, s + n) - s);
-                if (at(q) == 0) {
+                if (q >= n) {
                     // No closing quote: the field takes the rest of the text.
                     end = i = q;
                     break;
@@ -437,12 +346,15 @@ void TLineTextParser::SplitGeneral(std::string_view text, TFieldList& fields) {
         }
         skipBlanks(i);
         if (startsWith(i, delim)) {
-            if (at(i + delim.size()) == 0)
+            if (i + delim.size() >= n) {
                 fields.AddView({});
+                last = n;
+            }
             i += delim.size();
             skipBlanks(i);
         }
     }
+    return last;
 }
 
 } // namespace kestrin

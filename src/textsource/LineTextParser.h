@@ -24,11 +24,11 @@ std::string QuoteToName(char32_t quote);
 /// Splits a record text into fields at a delimiter, honouring one quote character.
 ///
 /// Rules: leading blanks (U+0001..U+0020 except TAB) of every field are dropped; an unquoted field
-/// runs to the delimiter or to a control character other than TAB, CR and LF; a field that starts
-/// with the quote character runs to the next single quote character, a doubled quote standing for
-/// one, or to the end of the text; a delimiter that is the last character of the text adds one
-/// empty field; the text ends at its first NUL. Delimiter and quote are Unicode code points; the
-/// text is UTF-8.
+/// runs to the delimiter or to a control character other than NUL, TAB, CR and LF; a field that
+/// starts with the quote character runs to the next single quote character, a doubled quote
+/// standing for one, or to the end of the text; a delimiter that is the last character of the
+/// text adds one empty field; NUL is an ordinary character, as it is in the lines. Delimiter
+/// and quote are Unicode code points; the text is UTF-8.
 class TLineTextParser {
 public:
     /// Result of the last Parse: views of Text, valid while Text is unchanged.
@@ -43,6 +43,11 @@ public:
     /// Splits `text` with this parser's delimiter and quote into `fields` (cleared first). The
     /// fields are views of `text` except those that needed unescaping.
     void Split(std::string_view text, TFieldList& fields);
+    /// Byte offset at which the last field of the last Split began (its opening quote, or its
+    /// first character after the blanks); the text's size when it gave no fields. The fields of a
+    /// text that extends that text at its end are the ones before this field followed by the
+    /// fields of the extended text from this offset on.
+    std::size_t LastFieldStart() const { return FLastFieldStart; }
 
 private:
     struct TCodeBytes {
@@ -52,8 +57,9 @@ private:
     static TCodeBytes Encode(char32_t cp);
     void Prepare();
     /// Split for a delimiter and quote below U+0080 (byte compares only).
-    void SplitAscii(std::string_view text, TFieldList& fields) const;
-    void SplitGeneral(std::string_view text, TFieldList& fields);
+    /// Both return the offset of the last field (see LastFieldStart).
+    std::size_t SplitAscii(std::string_view text, TFieldList& fields) const;
+    std::size_t SplitGeneral(std::string_view text, TFieldList& fields);
 
     /// Delimiter and quote the cached tables below were built for.
     char32_t FPreparedDelimiter = 0xFFFFFFFF;
@@ -63,6 +69,7 @@ private:
     /// Bytes that end an unquoted field (controls other than TAB, CR, LF, and the delimiter's
     /// first byte, which is then checked in full).
     std::array<bool, 256> FStop{};
+    std::size_t FLastFieldStart = 0;
 };
 
 /// Number of occurrences of the code point `cp` in the UTF-8 text.

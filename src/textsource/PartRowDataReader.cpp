@@ -5,12 +5,12 @@
 namespace kestrin {
 
 bool TPartRowDataReader::HasNext() {
-    int rows = RowCount();
+    const std::int64_t rows = RowCount();
     return rows > 0 && RecNo() <= rows && Inner().HasNext();
 }
 
-int TPartRowDataReader::RowCount() {
-    return std::max(0, std::min(Inner().RowCount() - (StartRecord - 1), MaxRows));
+std::int64_t TPartRowDataReader::RowCount() {
+    return std::max<std::int64_t>(0, std::min(Inner().RowCount() - (StartRecord - 1), MaxRows));
 }
 
 } // namespace kestrin

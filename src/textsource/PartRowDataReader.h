@@ -9,23 +9,23 @@ namespace kestrin {
 class TPartRowDataReader : public TFilterDataReader {
 public:
     /// `startRecord` is the inner record number of the first visible record (skipped + 1).
-    TPartRowDataReader(TDataReader& inner, int maxRows, int startRecord)
+    TPartRowDataReader(TDataReader& inner, std::int64_t maxRows, std::int64_t startRecord)
         : TFilterDataReader(inner), MaxRows(maxRows), StartRecord(startRecord) {}
 
     std::string ClassName() const override { return "TPartRowDataReader"; }
 
-    int RecNo() const override { return Inner().RecNo() - (StartRecord - 1); }
+    std::int64_t RecNo() const override { return Inner().RecNo() - (StartRecord - 1); }
     /// Positions the inner source on record index + StartRecord - 1; returns the inner record
     /// number reached.
-    int GotoIndex(int index) override { return Inner().GotoIndex(index + StartRecord - 1); }
+    std::int64_t GotoIndex(std::int64_t index) override { return Inner().GotoIndex(index + StartRecord - 1); }
     /// False once the window is passed, and from the start when the window is empty.
     bool HasNext() override;
     /// The smaller of the inner records left after the skipped ones and MaxRows, never below 0.
-    int RowCount() override;
+    std::int64_t RowCount() override;
 
     /// Largest number of visible records.
-    int MaxRows;
-    int StartRecord;
+    std::int64_t MaxRows;
+    std::int64_t StartRecord;
 };
 
 } // namespace kestrin

@@ -113,12 +113,13 @@ void TTxtReadParser::Refresh() {
         throw EDataReaderError("Can not find file: " + FileName);
     const std::size_t skipped = StartRow > 1 ? static_cast<std::size_t>(StartRow - 1) : 0;
     std::vector<std::string> lines;
-    ReadFirstLines(FileName, skipped + 2, lines, EncodingName);
-    if (lines.size() < skipped + 1)
+    // The lines before the start row are read past, not kept.
+    ReadFirstLines(FileName, 2, lines, EncodingName, skipped);
+    if (lines.empty())
         return;
-    FirstLine = lines[skipped];
+    FirstLine = lines[0];
     // A second line left over from another file or start row would mislead the quote detection.
-    SecondLine = lines.size() > skipped + 1 ? lines[skipped + 1] : std::string();
+    SecondLine = lines.size() > 1 ? lines[1] : std::string();
 
     if (NeedsQuote)
         DetectQuote();

@@ -5,7 +5,6 @@
 #include "textsource/LineCounter.h"
 
 #include <algorithm>
-#include <climits>
 
 namespace kestrin {
 
@@ -18,6 +17,16 @@ constexpr std::string_view kLogTimeStampFormat = "dd/mon/yyyy:hh24:mi:ss TZR";
 bool IsBlankLine(std::string_view line) {
     return std::all_of(line.begin(), line.end(),
                        [](char c) { return static_cast<unsigned char>(c) <= 0x20; });
+}
+
+/// True when `text` holds nothing that ends an unquoted field: no `delimiter` and no control
+/// character other than NUL, TAB, LF and CR.
+bool ContinuesField(std::string_view text, char32_t delimiter) {
+    const bool stop = std::any_of(text.begin(), text.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b < 0x20 && b != 0 && b != '\t' && b != '\n' && b != '\r';
+    });
+    return !stop && (delimiter == 0 || text.find(QuoteToName(delimiter)) == std::string_view::npos);
 }
 
 /// Drops trailing names that are empty after trimming.
@@ -33,11 +42,11 @@ TTxtReader::~TTxtReader() = default;
 
 void TTxtReader::Open() {
     LogFileInformation();
-    FStartOffset = StartRow <= 1 ? 0 : FindLineStartOffset(FFileName, StartRow);
     FLineReader.reset();
     auto lines = std::make_unique<TBlockTextReader>();
     lines->Open(FFileName);
     lines->SetEncodingName(EncodingName);
+    FStartOffset = StartRow <= 1 ? 0 : FindLineStartOffset(FFileName, StartRow, lines->EncodingName());
     lines->SetStartPosition(FStartOffset);
     FLineReader = std::move(lines);
 
@@ -60,7 +69,7 @@ void TTxtReader::Close() {
     FColumnCount = 0;
 }
 
-int TTxtReader::GotoIndex(int index) {
+std::int64_t TTxtReader::GotoIndex(std::int64_t index) {
     if (!FLineReader)
         throw EDataReaderError("Read Data, the file is not open: " + FFileName);
     FLineReader->Reset();
@@ -68,7 +77,7 @@ int TTxtReader::GotoIndex(int index) {
     FEndOfData = false;
     FBracketChars.clear();
     FDataList.Clear();
-    index = std::max(index, 1);
+    index = std::max<std::int64_t>(index, 1);
     while (RecNo() < index) {
         if (FEndOfData) {
             // Every further Next would only count one more record past the end.
@@ -86,9 +95,8 @@ std::string TTxtReader::PositionText() const {
     return " Line " + std::to_string(FRecordCount);
 }
 
-int TTxtReader::RowCount() {
-    std::int64_t rows = FLineCount - std::max(StartRow, 1) - (FHasHeader ? 1 : 0) + 1;
-    return static_cast<int>(std::clamp<std::int64_t>(rows, INT_MIN, INT_MAX));
+std::int64_t TTxtReader::RowCount() {
+    return FLineCount - std::max(StartRow, 1) - (FHasHeader ? 1 : 0) + 1;
 }
 
 std::string_view TTxtReader::ValueBeyondRecord(int index) {
@@ -114,6 +122,20 @@ void TTxtReader::Next() {
     FParser.Quote = Quote;
     // A record that has begun and continues on the next line; its text is in FRecordText.
     bool open = false;
+    // Occurrences of the quote character in the record text.
+    std::size_t quotes = 0;
+    // For an open record that was split: where its last field begins in the text and how many
+    // fields precede it. Only the text from there on is split again for the next line.
+    bool tailKnown = false;
+    // The last field is unquoted and nothing after its start ends it: a further line that holds
+    // nothing ending it only lengthens it.
+    bool tailRunsToEnd = false;
+    std::size_t tailStart = 0;
+    std::size_t fieldsBeforeTail = 0;
+    // Bracket detection on the first record (see DetectBracketQuoting).
+    bool bracketsSettled = false;
+    std::size_t bracketOpen = std::string_view::npos;
+    std::size_t bracketFrom = 0;
     while (lines->HasMoreLines()) {
         // Read on every line: capturing the header changes it.
         const std::size_t width = FColumnCount > 0 ? static_cast<std::size_t>(FColumnCount) : 0;
@@ -139,30 +161,57 @@ void TTxtReader::Next() {
         if (open) {
             FRecordText.append("\r\n", 2);
             FRecordText.append(line);
+        } else {
+            quotes = 0;
+            tailKnown = tailRunsToEnd = false;
         }
         std::string_view text = open ? std::string_view(FRecordText) : line;
-        if (FRecordCount == 0 && FBracketChars.empty())
-            DetectBracketQuoting(text);
-        if (!FBracketChars.empty() && Quote != 0) {
+        if (FRecordCount == 0 && FBracketChars.empty() && !bracketsSettled)
+            bracketsSettled = DetectBracketQuoting(text, bracketOpen, bracketFrom);
+        if (Quote != 0)
+            quotes += CountCodePoint(line, Quote);
+        const bool brackets = !FBracketChars.empty() && Quote != 0;
+        if (brackets) {
             if (!buffered) {
                 FRecordText.assign(line);
                 buffered = true;
             }
-            ReplaceBrackets();
+            quotes += ReplaceBrackets();
             text = FRecordText;
         }
-        FParser.Split(text, FDataList);
 
         bool closed = true;
-        if (MultiLine) {
-            const bool oddQuotes = Quote != 0 && CountCodePoint(text, Quote) % 2 == 1;
-            closed = !oddQuotes && FDataList.Count() >= width;
-            if (!closed && !lines->HasMoreLines()) {
-                FDataList.PadTo(width);
-                closed = true;
-            }
-        } else {
+        const bool oddQuotes = quotes % 2 == 1;
+        if (!MultiLine) {
+            FParser.Split(text, FDataList);
             FDataList.PadTo(width);
+        } else if (oddQuotes && lines->HasMoreLines()) {
+            // A quoted value goes on: the record is split once it has ended.
+            closed = false;
+            tailRunsToEnd = tailRunsToEnd && ContinuesField(line, Delimiter);
+        } else if (open && tailKnown && tailRunsToEnd && !brackets && lines->HasMoreLines() &&
+                   ContinuesField(line, Delimiter)) {
+            // The line only lengthens the last field of a record that is still short.
+            closed = false;
+        } else {
+            // Replaced brackets may change the text before the tail: then the whole is split.
+            const bool fromTail = open && tailKnown && !brackets;
+            const std::size_t from = fromTail ? tailStart : 0;
+            FParser.Split(text.substr(from), FDataList);
+            const std::size_t count = (fromTail ? fieldsBeforeTail : 0) + FDataList.Count();
+            closed = (!oddQuotes && count >= width) || !lines->HasMoreLines();
+            if (closed) {
+                if (fromTail)
+                    FParser.Split(text, FDataList);
+                FDataList.PadTo(width);
+            } else if (FDataList.Count() > 0) {
+                tailKnown = true;
+                tailStart = from + FParser.LastFieldStart();
+                fieldsBeforeTail = count - 1;
+                const std::string_view tail = text.substr(std::min(tailStart, text.size()));
+                tailRunsToEnd = !tail.empty() && !(Quote != 0 && tail.starts_with(QuoteToName(Quote))) &&
+                                ContinuesField(tail, Delimiter);
+            }
         }
         if (!closed) {
             if (!buffered)
@@ -190,24 +239,38 @@ bool TTxtReader::CompleteRecord() {
     return false;
 }
 
-void TTxtReader::DetectBracketQuoting(std::string_view text) {
-    const std::size_t open = text.find('[');
-    if (open == std::string_view::npos)
-        return;
-    const std::size_t close = text.find(']', open + 1);
-    if (close == std::string_view::npos || close == open + 1)
-        return;
-    if (FDateFormatDetector.Detect(text.substr(open + 1, close - open - 1)) == kLogTimeStampFormat)
+bool TTxtReader::DetectBracketQuoting(std::string_view text, std::size_t& open, std::size_t& from) {
+    if (open == std::string_view::npos) {
+        open = text.find('[', from);
+        if (open == std::string_view::npos) {
+            from = text.size();
+            return false;
+        }
+        from = open + 1;
+    }
+    const std::size_t close = text.find(']', from);
+    if (close == std::string_view::npos) {
+        from = text.size();
+        return false;
+    }
+    if (close != open + 1 &&
+        FDateFormatDetector.Detect(text.substr(open + 1, close - open - 1)) == kLogTimeStampFormat)
         FBracketChars = "[]";
+    return true;
 }
 
-void TTxtReader::ReplaceBrackets() {
+std::size_t TTxtReader::ReplaceBrackets() {
     const std::string quote = QuoteToName(Quote);
+    std::size_t added = 0;
     for (char bracket : FBracketChars) {
         const std::size_t pos = FRecordText.find(bracket);
-        if (pos != std::string::npos)
+        if (pos != std::string::npos) {
             FRecordText.replace(pos, 1, quote);
+            if (static_cast<char32_t>(bracket) != Quote)
+                ++added;
+        }
     }
+    return added;
 }
 
 } // namespace kestrin

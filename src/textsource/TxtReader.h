@@ -37,15 +37,15 @@ public:
     /// Frees the line reader and sets the ColumnCount setting back to 0.
     void Close() override;
     /// Rewinds and reads records until RecNo is at least `index`; returns RecNo.
-    int GotoIndex(int index) override;
+    std::int64_t GotoIndex(std::int64_t index) override;
     bool HasNext() override { return !FEndOfData; }
     void Next() override;
     /// RecordCount, less the header record.
-    int RecNo() const override { return FRecordCount - (FHasHeader ? 1 : 0); }
+    std::int64_t RecNo() const override { return FRecordCount - (FHasHeader ? 1 : 0); }
     /// " Line " + RecordCount.
     std::string PositionText() const override;
     /// Lines from StartRow to the end of the file, less the header line.
-    int RowCount() override;
+    std::int64_t RowCount() override;
     bool RowCountUncertain() const override { return false; }
     bool LogsPreview() const override { return false; }
     bool NeedsLineCount() const override { return true; }
@@ -68,7 +68,7 @@ public:
     /// The fields of the current record.
     const TFieldList& DataList() const { return FDataList; }
     /// Records completed since Open or GotoIndex, the header and the end included.
-    int RecordCount() const { return FRecordCount; }
+    std::int64_t RecordCount() const { return FRecordCount; }
     /// "[]" once the file has been recognised as a web-server log, else empty.
     const std::string& BracketChars() const { return FBracketChars; }
 
@@ -81,10 +81,14 @@ public:
     bool MultiLine = false;
 
 private:
-    /// Sets BracketChars when the bracketed part of the text is a log time stamp.
-    void DetectBracketQuoting(std::string_view text);
-    /// Replaces the first "[" and the first "]" of FRecordText by the quote character.
-    void ReplaceBrackets();
+    /// Sets BracketChars when the bracketed part of the text is a log time stamp. The text only
+    /// grows at its end between calls for one record: `open` (the first "[", npos while none is
+    /// known) and `from` (where the search goes on) carry what earlier calls found. Returns true
+    /// once the outcome for the record is final.
+    bool DetectBracketQuoting(std::string_view text, std::size_t& open, std::size_t& from);
+    /// Replaces the first "[" and the first "]" of FRecordText by the quote character; returns
+    /// the number of quote characters this added.
+    std::size_t ReplaceBrackets();
     /// The value of a column that the current record lacks: empty below the ColumnCount setting,
     /// else an error.
     std::string_view ValueBeyondRecord(int index);
@@ -96,7 +100,7 @@ private:
     TFieldList FDataList;
     int FColumnCount = 0;
     bool FEndOfData = false;
-    int FRecordCount = 0;
+    std::int64_t FRecordCount = 0;
     /// Byte offset of line StartRow.
     std::int64_t FStartOffset = 0;
     std::string FBracketChars;

@@ -3,6 +3,7 @@
 #include "TextTestFiles.h"
 #include "platform/TextConv.h"
 #include "support/TestSupport.h"
+#include "textsource/LineCounter.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -145,10 +146,27 @@ TEST_F(BlockTextReaderTest, ByteOrderMark) {
     const std::string path = Write("bom.csv", "\xEF\xBB\xBF"
                                               "a;b\r\nc;d\r\n");
     EXPECT_EQ(ReadAllLines(path), (Lines{"a;b", "c;d"}));
-    // Read as Ansi the three bytes stay, as the characters they are in Windows-1252.
+    // Read as "Ansi" by choice, the mark's three bytes are three characters.
     EXPECT_EQ(ReadAllLines(path, kEncodingAnsi), (Lines{"\xC3\xAF\xC2\xBB\xC2\xBF"
                                                         "a;b",
                                                         "c;d"}));
+    // Under UTF-8 the mark is no text, also when the first block falls back to Ansi.
+    const std::string notUtf8 = Write("bom1252.csv", "\xEF\xBB\xBF"
+                                                     "caf\xE9;b\nc;d\n");
+    for (std::string_view encoding : {kEncodingAutoDetect, kEncodingUtf8}) {
+        EXPECT_EQ(ReadAllLines(notUtf8, encoding), (Lines{"caf\xC3\xA9;b", "c;d"})) << encoding;
+        EXPECT_EQ(ReadAllLines(notUtf8, encoding, 4, 0), (Lines{"caf\xC3\xA9;b", "c;d"})) << encoding;
+    }
+    const std::string utf16 = Write("bom16.csv", EncodeText("a;b\n", kEncodingUnicode, true));
+    EXPECT_EQ(ReadAllLines(utf16, kEncodingUnicode), (Lines{"a;b"}));
+    // Not from the start of the file: nothing is skipped.
+    TBlockTextReader reader;
+    reader.Open(path);
+    reader.SetStartPosition(5);
+    reader.ReadLine();
+    EXPECT_EQ(reader.Line(), "b");
+    reader.ReadLine();
+    EXPECT_EQ(reader.Line(), "c;d");
     // Only a leading U+FEFF is a byte-order mark; one inside the text is kept with what precedes it.
     const std::string inner = Write("inner.csv", "a\xEF\xBB\xBF"
                                                  "b\nc");
@@ -177,6 +195,24 @@ TEST_F(BlockTextReaderTest, AutoDetectWithoutBom) {
     const std::string mixed = Write("mixed.csv", "\xC3\xA9t\xC3\xA9\n"
                                                  "caf\xE9\n");
     EXPECT_EQ(ReadAllLines(mixed, {}, 7, 0), (Lines{"\xC3\xA9t\xC3\xA9", "caf\xC3\xA9"}));
+}
+
+// UTF-16 without a byte-order mark is recognised from its first bytes, as the line counter does.
+TEST_F(BlockTextReaderTest, AutoDetectUtf16WithoutBom) {
+    const std::string text = "id,n\r\n1,\xC3\xA4\r\n2,x";
+    for (std::string_view encoding : {kEncodingUnicode, kEncodingUnicodeBigEndian}) {
+        const std::string path = Write("wide.csv", EncodeText(text, encoding, false));
+        TBlockTextReader reader;
+        reader.Open(path);
+        EXPECT_EQ(reader.EncodingName(), encoding);
+        const Lines expected = {"id,n", "1,\xC3\xA4", "2,x"};
+        EXPECT_EQ(ReadAllLines(path), expected) << encoding;
+        EXPECT_EQ(ReadAllLines(path, kEncodingAutoDetect, 4, 0), expected) << encoding;
+        EXPECT_EQ(CountFileLines(path), static_cast<std::int64_t>(expected.size())) << encoding;
+        Lines first;
+        ReadFirstLines(path, 2, first, kEncodingAutoDetect);
+        EXPECT_EQ(first, (Lines{"id,n", "1,\xC3\xA4"})) << encoding;
+    }
 }
 
 TEST_F(BlockTextReaderTest, LineLongerThanABlockComesOutWholeOnce) {
@@ -286,6 +322,13 @@ TEST_F(BlockTextReaderTest, ReadFirstLines) {
     const std::string wide = Write("wide.csv", EncodeText("x;y\r\n1;2\r\n", kEncodingUnicode, true));
     ReadFirstLines(wide, 100, lines, "");
     EXPECT_EQ(lines, (Lines{"x;y", "1;2"}));
+    // Lines before a start row are passed over, not kept.
+    ReadFirstLines(path, 2, lines, kEncodingAutoDetect, 2);
+    EXPECT_EQ(lines, (Lines{"c", "d"}));
+    ReadFirstLines(path, 2, lines, kEncodingAutoDetect, 3);
+    EXPECT_EQ(lines, (Lines{"d"}));
+    ReadFirstLines(path, 2, lines, kEncodingAutoDetect, 1000000000);
+    EXPECT_TRUE(lines.empty());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "textsource/PartColumnDataReader.h"
 #include "textsource/PartRowDataReader.h"
 
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -11,11 +12,11 @@ namespace {
 /// A source of `rows` records of three columns; the value of column c in record r is "r<r>c<c>".
 class TNumberedSource : public TDataReader {
 public:
-    explicit TNumberedSource(int rows) : FRows(rows) {}
+    explicit TNumberedSource(std::int64_t rows) : FRows(rows) {}
     std::string ClassName() const override { return "TNumberedSource"; }
     void Open() override { FRecNo = 1; }
     void Close() override { FRecNo = 0; }
-    int GotoIndex(int index) override {
+    std::int64_t GotoIndex(std::int64_t index) override {
         FRecNo = index;
         return FRecNo;
     }
@@ -26,13 +27,13 @@ public:
         FValue = "r" + std::to_string(FRecNo) + "c" + std::to_string(index);
         return FValue;
     }
-    int RowCount() override { return FRows; }
+    std::int64_t RowCount() override { return FRows; }
     int ColumnCount() const override { return 3; }
     std::string SourceDescription() const override { return "Numbers"; }
     std::string BadFileName() const override { return "/tmp/numbers_bad.txt"; }
 
 private:
-    int FRows;
+    std::int64_t FRows;
     std::string FValue;
 };
 
@@ -139,6 +140,24 @@ TEST(PartRowDataReader, GotoIndexReturnsInnerRecordNumber) {
     EXPECT_EQ(reader.GotoIndex(2), 4);
     EXPECT_EQ(reader.RecNo(), 2);
     EXPECT_EQ(reader.PositionText(), " Row 4");
+}
+
+// Record numbers and counts beyond 2^31 pass through the wrappers unchanged.
+TEST(PartRowDataReader, RecordNumbersBeyond32Bits) {
+    const std::int64_t rows = 5000000000;
+    TNumberedSource source(rows);
+    TPartRowDataReader reader(source, 4000000000, 3000000000);
+    TFilterDataReader outer(static_cast<TDataReader&>(reader));
+    outer.Open();
+    EXPECT_EQ(outer.RowCount(), rows - 3000000000 + 1);
+    EXPECT_EQ(outer.GotoIndex(2000000000), 4999999999);
+    EXPECT_EQ(outer.RecNo(), 2000000000);
+    EXPECT_EQ(outer.PositionText(), " Row 4999999999");
+    EXPECT_TRUE(outer.HasNext());
+    EXPECT_EQ(reader.GotoIndex(2000000001), rows);
+    EXPECT_TRUE(reader.HasNext());
+    reader.Next();
+    EXPECT_FALSE(reader.HasNext());
 }
 
 } // namespace

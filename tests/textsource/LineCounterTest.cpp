@@ -102,12 +102,12 @@ TEST(LineCounterTest, LineStartOffsets) {
         WriteFile(path, EncodeText(text, encoding, encoding != kEncodingUtf8));
         const auto all = ReadAllLines(path, encoding);
         ASSERT_EQ(all.size(), 5u);
-        EXPECT_EQ(FindLineStartOffset(path, 1), 0);
+        EXPECT_EQ(FindLineStartOffset(path, 1, encoding), 0);
         for (std::int64_t line = 2; line <= 7; ++line) {
             TBlockTextReader reader(4);
             reader.Open(path);
             reader.SetEncodingName(encoding);
-            reader.SetStartPosition(FindLineStartOffset(path, line));
+            reader.SetStartPosition(FindLineStartOffset(path, line, encoding));
             std::vector<std::string> rest;
             while (reader.HasMoreLines()) {
                 reader.ReadLine();

@@ -57,7 +57,15 @@ const std::vector<TSplitCase> kSplitCases = {
      U',',
      U'"',
      {"ab", "cd", "e"}},
-    {"nul_ends_text", std::string("a,b\0,c", 6), U',', U'"', {"a", "b"}},
+    // NUL is an ordinary character, in unquoted and quoted values alike.
+    {"nul_in_unquoted_value", std::string("1,x\0y,3", 7), U',', U'"', {"1", std::string("x\0y", 3), "3"}},
+    {"nul_at_end_of_value", std::string("a,b\0,c", 6), U',', U'"', {"a", std::string("b\0", 2), "c"}},
+    {"nul_in_quoted_value", std::string("\"p\0q\",r", 7), U',', U'"', {std::string("p\0q", 3), "r"}},
+    {"nul_with_general_delimiter",
+     std::string("a\0\xC2\xA7z", 5),
+     U'\u00A7',
+     U'"',
+     {std::string("a\0", 2), "z"}},
     {"utf8_values", "\xC3\xA4\xC3\xB6,\xE2\x82\xAC", U',', U'"', {"\xC3\xA4\xC3\xB6", "\xE2\x82\xAC"}},
     {"non_ascii_delimiter",
      "a\xC2\xA7"
@@ -141,14 +149,15 @@ std::vector<std::string> ReferenceSplit(const std::u32string& text, char32_t del
         return out;
     };
     std::vector<std::string> fields;
+    const std::size_t n = text.size();
     std::size_t i = 0;
     while (blank(at(i)))
         ++i;
-    while (at(i) != 0) {
+    while (i < n) {
         std::u32string field;
         if (quote != 0 && at(i) == quote) {
             ++i;
-            while (at(i) != 0) {
+            while (i < n) {
                 if (at(i) == quote) {
                     if (at(i + 1) == quote) {
                         field += quote;
@@ -161,7 +170,7 @@ std::vector<std::string> ReferenceSplit(const std::u32string& text, char32_t del
                 field += at(i++);
             }
         } else {
-            while (at(i) != 0 && (at(i) >= 0x20 || at(i) == 9 || at(i) == 10 || at(i) == 13) &&
+            while (i < n && (at(i) >= 0x20 || at(i) == 0 || at(i) == 9 || at(i) == 10 || at(i) == 13) &&
                    !(delimiter != 0 && at(i) == delimiter))
                 field += at(i++);
         }
@@ -169,7 +178,7 @@ std::vector<std::string> ReferenceSplit(const std::u32string& text, char32_t del
         while (blank(at(i)))
             ++i;
         if (delimiter != 0 && at(i) == delimiter) {
-            if (at(i + 1) == 0)
+            if (i + 1 >= n)
                 fields.emplace_back();
             ++i;
             while (blank(at(i)))

@@ -104,6 +104,21 @@ const std::vector<TAssemblyCase> kAssemblyCases = {
      {.MultiLine = true},
      {"a", "b"},
      {{"1", "x\r\ny"}}},
+    {"multiline_short_record_over_many_lines",
+     "1,\n2\n3,4\n5\n",
+     {.Header = false, .MultiLine = true, .ColumnCount = 4},
+     {"1", "2\r\n3", "4\r\n5"},
+     {{"1", "2\r\n3", "4\r\n5", ""}}},
+    {"multiline_short_record_then_quoted_lines",
+     "a,b,c\n1,x\n\"y\nz\",w\n",
+     {.MultiLine = true},
+     {"a", "b", "c"},
+     {{"1", "x\r\n\"y\r\nz\"", "w"}}},
+    {"multiline_short_record_after_quoted_value",
+     "1,\"p\"\nq,r\ns\n",
+     {.Header = false, .MultiLine = true, .ColumnCount = 4},
+     {"1", "p", "q", "r"},
+     {{"1", "p", "q", "r"}, {"s", "", "", ""}}},
     {"multiline_quoted_header", "\"a\nb\",c\n1,2\n", {.MultiLine = true}, {"a\r\nb", "c"}, {{"1", "2"}}},
     {"no_multiline_quote_does_not_join", "a,b\n1,\"x\ny\",2\n", {}, {"a", "b"}, {{"1", "x"}, {"y\"", "2"}}},
     {"trailing_empty_header_cells_not_columns", "a,b,,\n1,2,3,4\n", {}, {"a", "b"}, {{"1", "2", "3", "4"}}},
@@ -205,6 +220,24 @@ TEST_F(TxtReaderTest, StartRowInUtf16File) {
     reader.Open();
     EXPECT_EQ(reader.FieldNames(), (std::vector<std::string>{"id", "n"}));
     EXPECT_EQ(reader.ColumnValue(1), "\xC3\xA4");
+}
+
+// Without a byte-order mark and with first characters whose units hold no zero byte, the start
+// row is still found in the encoding the reader was given.
+TEST_F(TxtReaderTest, StartRowInUtf16FileWithoutBom) {
+    for (std::string_view encoding : {"Unicode", "Unicode Big Endian"}) {
+        std::string content;
+        for (char16_t u : std::u16string(u"\u20AC\u20AC\r\nid,n\r\n1,x\r\n")) {
+            const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
+            content += encoding == "Unicode" ? std::string{low, high} : std::string{high, low};
+        }
+        TTxtReader reader;
+        reader.EncodingName = std::string(encoding);
+        Configure(reader, Write("w" + std::string(encoding.substr(0, 9)) + ".csv", content), {.StartRow = 2});
+        reader.Open();
+        EXPECT_EQ(reader.FieldNames(), (std::vector<std::string>{"id", "n"})) << encoding;
+        EXPECT_EQ(reader.ColumnValue(1), "x") << encoding;
+    }
 }
 
 TEST_F(TxtReaderTest, HeaderOnlyFileHasNoRecords) {
@@ -392,6 +425,28 @@ TEST_F(TxtReaderTest, MultiLineRecordsAcrossBlockBoundaries) {
     EXPECT_EQ(reader.DataList().ToVector(), (std::vector<std::string>{"last", "open", ""}));
     reader.Next();
     EXPECT_FALSE(reader.HasNext());
+}
+
+// A record that stays open to the end of the file costs time in proportion to its length: once
+// because of a stray quote, once because it never reaches the column count.
+TEST_F(TxtReaderTest, LongOpenMultiLineRecord) {
+    const int lines = 200000;
+    std::string rest;
+    for (int i = 0; i < lines; ++i)
+        rest += "yy\n";
+    for (const std::string first : {"1,\"x\n", "1,x\n"}) {
+        TTxtReader reader;
+        Configure(reader, Write("open.csv", "a,b,c\n" + first + rest), {.MultiLine = true});
+        reader.Open();
+        ASSERT_TRUE(reader.HasNext());
+        ASSERT_EQ(reader.DataList().Count(), 3u) << first;
+        EXPECT_EQ(reader.ColumnValue(0), "1");
+        EXPECT_EQ(reader.ColumnValue(1).size(), 1u + 4u * lines);
+        EXPECT_TRUE(reader.ColumnValue(1).ends_with("\r\nyy"));
+        EXPECT_EQ(reader.ColumnValue(2), "");
+        reader.Next();
+        EXPECT_FALSE(reader.HasNext());
+    }
 }
 
 TEST_F(TxtReaderTest, WindowOfRowsAndColumns) {
