@@ -4,7 +4,10 @@
 #include "platform/IniFile.h"
 #include "platform/TextConv.h"
 #include "textsource/DataReader.h"
+#include "textsource/PartColumnDataReader.h"
+#include "values/TableStruct.h"
 
+#include <algorithm>
 #include <charconv>
 #include <stdexcept>
 
@@ -44,7 +47,9 @@ int ParseColumnNumber(std::string_view text) {
 
 } // namespace
 
-TSourceOptions::TSourceOptions() = default;
+TSourceOptions::TSourceOptions()
+    : FTableStruct(std::make_unique<TTableStruct>()),
+      FColumnAdapter(std::make_unique<TPartColumnDataReaderAdapter>()) {}
 TSourceOptions::~TSourceOptions() = default;
 
 void TSourceOptions::SaveToFile(const std::string& fileName, const std::string& section) const {
@@ -126,6 +131,75 @@ std::vector<std::string> TSourceOptions::GetSelectedColumnNameList() const {
         names.push_back(OriginColumnNames.at(static_cast<std::size_t>(index)));
     }
     return names;
+}
+
+void TSourceOptions::Refresh() {
+    static constexpr int SampleCount = 10;
+    OriginColumnNames.clear();
+    SampleRows.clear();
+    FTableStruct->Clear();
+    PrepareDataReader();
+    TDataReader& reader = *FDataReader;
+    reader.OpenFirst(SampleCount);
+    try {
+        const int rows = reader.RowCount();
+        const int columns = reader.ColumnCount();
+        for (int i = 0; i < columns; ++i) {
+            OriginColumnNames.push_back(reader.ColumnName(i));
+        }
+        const int samples = std::min(rows, SampleCount);
+        for (int row = 0; row < samples; ++row) {
+            std::vector<std::string> fields;
+            for (int i = 0; i < columns; ++i) {
+                fields.emplace_back(reader.ColumnValue(i));
+            }
+            SampleRows.push_back(std::move(fields));
+            if (row + 1 < samples) {
+                reader.Next();
+            }
+        }
+    } catch (...) {
+        reader.Close();
+        throw;
+    }
+    reader.Close();
+}
+
+void TSourceOptions::PrepareConvert() {
+    BeforePrepareConvert();
+    Refresh();
+    ValidateSelection();
+    if (SelectedColumnIndexes.empty()) {
+        SelectAllColumns();
+    }
+    AnalyzeStruct();
+    ConfigDataReader();
+}
+
+void TSourceOptions::AnalyzeStruct() {
+    FTableStruct->Clear();
+    FTableStruct->SetFieldNames(SelectedColumnNames);
+}
+
+TDataReader& TSourceOptions::GetDataReader() {
+    if (IsAllColumnsSelected()) {
+        return *FDataReader;
+    }
+    SelectedColumnIndexes.clear();
+    FColumnIndexTexts.clear();
+    for (const auto& name : SelectedColumnNames) {
+        const int index = IndexOfOriginColumn(name);
+        SelectedColumnIndexes.push_back(index);
+        FColumnIndexTexts.push_back(std::to_string(index));
+    }
+    return FColumnAdapter->Wrap(*FDataReader, FColumnIndexTexts);
+}
+
+void TSourceOptions::ResetColumns() {
+    SelectAllColumns();
+    FTableStruct->Clear();
+    FTableStruct->SetFieldNames(SelectedColumnNames);
+    FTableStruct->ReadSourceSampleForFieldTypes(SampleRows);
 }
 
 } // namespace kestrin

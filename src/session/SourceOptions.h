@@ -11,6 +11,8 @@
 namespace kestrin {
 
 class TDataReader;
+class TPartColumnDataReaderAdapter;
+class TTableStruct;
 
 /// How the items of a session map to each other.
 inline constexpr const char* SetType1To1 = "SetType1To1";
@@ -43,6 +45,18 @@ public:
     /// The base text, then "Source:" and the source's name.
     void Describe(std::string& text) const override;
 
+    /// Reads the source's column names and up to 10 sample records; the reader's errors pass on.
+    void Refresh() override;
+    /// Reads the source's shape, settles the selection (everything when nothing valid is
+    /// selected), builds the table structure and configures the reader for the run.
+    void PrepareConvert();
+    /// The reader, wrapped so that only the selected columns are seen when not all are selected.
+    TDataReader& GetDataReader();
+    /// The structure built from the selected names by PrepareConvert.
+    TTableStruct& TableStruct() const { return *FTableStruct; }
+    /// Selects every column and rebuilds the structure from the names and the sample.
+    void ResetColumns();
+
     /// The reader the options configure; null until CreateDataReader made one.
     TDataReader* DataReader() const { return FDataReader.get(); }
     virtual std::unique_ptr<TDataReader> CreateDataReader() = 0;
@@ -70,7 +84,13 @@ protected:
     void InitDataReader() { FDataReader = CreateDataReader(); }
 
 private:
+    void AnalyzeStruct();
+
     std::unique_ptr<TDataReader> FDataReader;
+    std::unique_ptr<TTableStruct> FTableStruct;
+    /// The selected indexes as text, borrowed by the column wrapper.
+    std::vector<std::string> FColumnIndexTexts;
+    std::unique_ptr<TPartColumnDataReaderAdapter> FColumnAdapter;
 };
 
 } // namespace kestrin

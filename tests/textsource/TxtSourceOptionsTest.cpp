@@ -150,5 +150,53 @@ TEST(TxtSourceOptionsTest, FailedDownloadAbortsLoad) {
     }
 }
 
+TEST(TxtSourceOptionsTest, RefreshAndPrepareConvert) {
+    TTempDir dir;
+    std::string content = "a,b,c\n";
+    for (int i = 1; i <= 12; ++i) {
+        content += std::to_string(i) + ",x" + std::to_string(i) + ",y" + std::to_string(i) + "\n";
+    }
+    WriteFile(dir.File("in.csv"), content);
+    TTxtSourceOptions options;
+    options.SetSourceFile(dir.File("in.csv"));
+    options.FileChoice().FileName = dir.File("in.csv");
+    options.ParseOptions().Delimiter = U',';
+    options.ParseOptions().HasHeader = true;
+    options.Refresh();
+    EXPECT_EQ(options.OriginColumnNames, (std::vector<std::string>{"a", "b", "c"}));
+    ASSERT_EQ(options.SampleRows.size(), 10u);
+    EXPECT_EQ(options.SampleRows.front(), (std::vector<std::string>{"1", "x1", "y1"}));
+    EXPECT_EQ(options.SampleRows.back(), (std::vector<std::string>{"10", "x10", "y10"}));
+
+    // Nothing selected: everything, and the reader itself.
+    options.PrepareConvert();
+    EXPECT_EQ(options.SelectedColumnNames, options.OriginColumnNames);
+    EXPECT_EQ(&options.GetDataReader(), options.DataReader());
+
+    // The names select, in their order.
+    options.SelectedColumnNames = {"c", "a"};
+    options.SelectedColumnIndexes = {2, 0};
+    options.PrepareConvert();
+    TDataReader& reader = options.GetDataReader();
+    EXPECT_NE(&reader, options.DataReader());
+    reader.Open();
+    ASSERT_EQ(reader.ColumnCount(), 2);
+    EXPECT_EQ(reader.ColumnName(0), "c");
+    EXPECT_EQ(std::string(reader.ColumnValue(1)), "1");
+    reader.Close();
+}
+
+TEST(TxtSourceOptionsTest, RefreshOfMissingFileRaises) {
+    TTempDir dir;
+    TTxtSourceOptions options;
+    options.SetSourceFile(dir.File("gone.csv"));
+    try {
+        options.Refresh();
+        FAIL() << "a missing file must be reported";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()), "Can not find file: " + dir.File("gone.csv"));
+    }
+}
+
 } // namespace
 } // namespace kestrin
