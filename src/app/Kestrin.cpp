@@ -4,6 +4,8 @@
 #include "app/Errors.h"
 #include "app/Settings.h"
 #include "platform/CommandLine.h"
+#include "textsource/FileDownloader.h"
+#include "textsource/FileSourceOptions.h"
 
 #include <cstdio>
 
@@ -23,6 +25,10 @@ TKestrin& TKestrin::Instance() {
 int RunProgram(int argc, const char* const* argv) {
     SetCommandLine(argc, argv);
     TDebugHelper::Initialize();
+    // Sessions with a web address fetch their file through libcurl.
+    TFileSourceOptions::Downloader = [](const std::string& url, const std::string& target) {
+        TFileDownloader().Download(url, target);
+    };
     try {
         LoadApplicationSettings();
     } catch (const std::exception& e) {
