@@ -3,6 +3,7 @@
 // session) and the source's shape read from it (column names and sample records, not saved).
 
 #include "session/DataConvertModel.h"
+#include "textsource/DataReader.h"
 
 #include <memory>
 #include <string>
@@ -10,7 +11,6 @@
 
 namespace kestrin {
 
-class TDataReader;
 class TPartColumnDataReaderAdapter;
 class TTableStruct;
 

@@ -22,14 +22,14 @@ public:
         : FNames(std::move(names)), FRows(std::move(rows)), FBadFile(std::move(badFile)) {}
     void Open() override { FRecNo = 1; }
     void Close() override {}
-    int GotoIndex(int index) override { return FRecNo = index; }
-    bool HasNext() override { return FRecNo >= 1 && FRecNo <= static_cast<int>(FRows.size()); }
+    std::int64_t GotoIndex(std::int64_t index) override { return FRecNo = index; }
+    bool HasNext() override { return FRecNo >= 1 && FRecNo <= static_cast<std::int64_t>(FRows.size()); }
     void Next() override { ++FRecNo; }
     std::string ColumnName(int index) const override { return FNames.at(static_cast<std::size_t>(index)); }
     std::string_view ColumnValue(int index) override {
         return FRows.at(static_cast<std::size_t>(FRecNo - 1)).at(static_cast<std::size_t>(index));
     }
-    int RowCount() override { return static_cast<int>(FRows.size()); }
+    std::int64_t RowCount() override { return static_cast<std::int64_t>(FRows.size()); }
     int ColumnCount() const override { return static_cast<int>(FNames.size()); }
     std::string SourceDescription() const override { return "memory"; }
     std::string BadFileName() const override { return FBadFile; }
