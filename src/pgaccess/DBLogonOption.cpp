@@ -1,5 +1,7 @@
 #include "pgaccess/DBLogonOption.h"
 
+#include "pgaccess/DBUtil.h"
+
 #include "app/MyIniFile.h"
 #include "app/Settings.h"
 #include "pgaccess/DBConnection.h"
@@ -91,21 +93,7 @@ void TDBLogonOption::SaveToConnections(TDBConnection& connection, TSSHConnection
 }
 
 std::string TDBLogonOption::GetConnectionName(const TDBConnection& connection) const {
-    std::string name;
-    if (!connection.Username.empty()) {
-        name += connection.Username + "@";
-    }
-    if (!connection.Server.empty()) {
-        name += connection.Server + ":";
-    }
-    if (connection.Port > 0) {
-        name += std::to_string(connection.Port) + ":";
-    }
-    name += connection.Database;
-    if (!name.empty() && name.back() == ':') {
-        name.pop_back();
-    }
-    return name;
+    return kestrin::GetConnectionName(connection);
 }
 
 } // namespace kestrin

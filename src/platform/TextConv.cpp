@@ -4,13 +4,12 @@
 
 namespace kestrin {
 
-namespace {
-
-// Windows-1252 0x80..0x9F; the undefined bytes (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to C1 controls.
-constexpr std::array<char16_t, 32> kCp1252High = {
+const std::array<char16_t, 32> Cp1252High = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+namespace {
 
 // Length of the UTF-8 sequence starting at text[i], or 0 when it is malformed or incomplete.
 std::size_t SequenceLength(std::string_view text, std::size_t i) {
@@ -112,7 +111,7 @@ std::string Cp1252ToUtf8(std::string_view bytes) {
         if (b < 0x80) {
             out += c;
         } else if (b < 0xA0) {
-            AppendUtf8(out, kCp1252High[b - 0x80]);
+            AppendUtf8(out, Cp1252High[b - 0x80]);
         } else {
             AppendUtf8(out, b);
         }
@@ -144,8 +143,8 @@ std::string Utf8ToCp1252(std::string_view text) {
             continue;
         }
         char mapped = '?';
-        for (std::size_t k = 0; k < kCp1252High.size(); ++k) {
-            if (kCp1252High[k] == cp) {
+        for (std::size_t k = 0; k < Cp1252High.size(); ++k) {
+            if (Cp1252High[k] == cp) {
                 mapped = static_cast<char>(0x80 + k);
                 break;
             }

@@ -2,6 +2,7 @@
 // Text helpers for the engine: text is UTF-8 in std::string everywhere; these convert at the
 // edges (Windows-1252 files, UTF-16 files) and count or cut text by characters (code points).
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -14,6 +15,10 @@ bool IsValidUtf8(std::string_view text);
 /// Length of a valid UTF-8 prefix of `text`, ending before an incomplete sequence at its end.
 /// Used to hold back a character cut by a block boundary.
 std::size_t Utf8CompletePrefix(std::string_view text);
+
+/// Code points of the Windows-1252 bytes 0x80..0x9F (the five undefined bytes map to the C1
+/// controls of the same value); bytes from 0xA0 are their own code points.
+extern const std::array<char16_t, 32> Cp1252High;
 
 /// Decodes Windows-1252 ("Ansi") bytes to UTF-8. The five undefined bytes map to U+0081 and so on.
 std::string Cp1252ToUtf8(std::string_view bytes);

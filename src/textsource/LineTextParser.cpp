@@ -50,35 +50,29 @@ public:
     /// The first byte at or after p that ends an unquoted field (the delimiter, or a control
     /// character other than NUL, TAB, LF and CR), or e.
     const char* Unquoted(const char* p, const char* e) const {
-#if defined(__SSE2__)
-        while (e - p >= 16) {
-            const unsigned mask = UnquotedMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-            if (mask != 0)
-                return p + __builtin_ctz(mask);
-            p += 16;
-        }
-#if !defined(__SANITIZE_ADDRESS__)
-        if (p < e && PageSafe(p)) {
-            const unsigned mask =
-                UnquotedMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))) & ((1u << (e - p)) - 1);
-            return mask != 0 ? p + __builtin_ctz(mask) : e;
-        }
-#endif
-#endif
-        while (p < e) {
-            const auto c = static_cast<unsigned char>(*p);
-            if (c == FDelimiter || (c < 0x20 && c != 0 && c != 0x09 && c != 0x0A && c != 0x0D))
-                break;
-            ++p;
-        }
-        return p;
+        return Find(p, e, VectorMask(&TAsciiScanner::UnquotedMask), [this](unsigned char c) {
+            return c == FDelimiter || (c < 0x20 && c != 0 && c != 0x09 && c != 0x0A && c != 0x0D);
+        });
     }
 
     /// The first quote byte at or after p, or e.
     const char* Quoted(const char* p, const char* e) const {
+        return Find(p, e, VectorMask(&TAsciiScanner::QuotedMask), [this](unsigned char c) { return c == FQuote; });
+    }
+
+private:
+#if defined(__SSE2__)
+    using TVectorMask = unsigned (TAsciiScanner::*)(__m128i) const;
+    static TVectorMask VectorMask(TVectorMask mask) { return mask; }
+#endif
+
+    /// The first byte at or after p for which `stop` holds, or e: whole 16-byte loads where the
+    /// vector mask can say it at once, byte by byte for the rest.
+    template <typename TMaskFunction, typename TStop>
+    const char* Find(const char* p, const char* e, [[maybe_unused]] TMaskFunction maskOf, TStop stop) const {
 #if defined(__SSE2__)
         while (e - p >= 16) {
-            const unsigned mask = QuotedMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+            const unsigned mask = (this->*maskOf)(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
             if (mask != 0)
                 return p + __builtin_ctz(mask);
             p += 16;
@@ -86,17 +80,16 @@ public:
 #if !defined(__SANITIZE_ADDRESS__)
         if (p < e && PageSafe(p)) {
             const unsigned mask =
-                QuotedMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))) & ((1u << (e - p)) - 1);
+                (this->*maskOf)(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))) & ((1u << (e - p)) - 1);
             return mask != 0 ? p + __builtin_ctz(mask) : e;
         }
 #endif
 #endif
-        while (p < e && static_cast<unsigned char>(*p) != FQuote)
+        while (p < e && !stop(static_cast<unsigned char>(*p)))
             ++p;
         return p;
     }
 
-private:
 #if defined(__SSE2__)
     static bool PageSafe(const char* p) {
         return (reinterpret_cast<std::uintptr_t>(p) & 4095) <= 4096 - 16;

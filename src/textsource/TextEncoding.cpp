@@ -1,5 +1,7 @@
 #include "textsource/TextEncoding.h"
 
+#include "platform/TextConv.h"
+
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
@@ -15,12 +17,6 @@
 namespace kestrin {
 
 namespace {
-
-// Windows-1252 0x80..0x9F; the five undefined bytes map to the C1 controls of the same value.
-constexpr std::array<char16_t, 32> kCp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
 
@@ -395,7 +391,7 @@ std::size_t AnsiToUtf8(std::string_view bytes, char* out) {
             break;
         }
         const unsigned char b = *p++;
-        out = PutUtf8(out, b < 0xA0 ? kCp1252High[b - 0x80] : char32_t{b});
+        out = PutUtf8(out, b < 0xA0 ? Cp1252High[b - 0x80] : char32_t{b});
     }
     return static_cast<std::size_t>(out - start);
 }
