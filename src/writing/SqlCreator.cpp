@@ -49,6 +49,19 @@ bool IsZonedDBTypeName(std::string_view dbTypeName) {
            (lower.starts_with("timestamp(") && lower.find("with time zone") != std::string::npos);
 }
 
+std::optional<bool> ReadBooleanWord(std::string_view text) {
+    static constexpr std::string_view trueWords[] = {"true", "t", "y", "yes", "on", "\xe6\x98\xaf"};
+    static constexpr std::string_view falseWords[] = {"false", "f", "n", "no", "off", "\xe5\x90\xa6"};
+    const std::string word = AsciiLower(Trim(text));
+    if (std::find(std::begin(trueWords), std::end(trueWords), word) != std::end(trueWords)) {
+        return true;
+    }
+    if (std::find(std::begin(falseWords), std::end(falseWords), word) != std::end(falseWords)) {
+        return false;
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 bool ContainsName(const std::vector<std::string>& names, std::string_view name) {
@@ -292,6 +305,10 @@ std::string TSqlCreator::GetUpdateSql() {
             condition = "where " + quoted + "=" + FParamExprs[i] + " ";
         }
     }
+    // Without its condition the statement would overwrite every row with each record.
+    if (condition.empty()) {
+        throw std::invalid_argument("Update key not found in the mapped fields: " + FTableStruct->UpdateKey);
+    }
     if (!assignments.empty()) {
         assignments.pop_back();
     }
@@ -400,9 +417,17 @@ std::string TSqlCreator::RenderBoolean(std::size_t i, const std::string& value) 
     if (value.empty()) {
         return "null";
     }
+    // Parsed first in any case: the first value decides the column's number shape for the run.
     const std::string number = ParseNumber(i, value, "SQL");
     if (AsciiLower(FTableStruct->DBType()).find("postgres") != std::string::npos) {
-        const auto flag = ReadBoolean(number);
+        // Words and plain numbers read the same whatever shape the column showed first.
+        std::optional<bool> flag = ReadBooleanWord(value);
+        if (const std::string trimmed = Trim(value); !flag && IsSqlNumberLiteral(trimmed)) {
+            flag = std::strtod(trimmed.c_str(), nullptr) != 0.0;
+        }
+        if (!flag) {
+            flag = ReadBoolean(number);
+        }
         if (!flag) {
             throw std::invalid_argument("'" + number + "' is not a valid boolean value");
         }

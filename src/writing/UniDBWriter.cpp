@@ -107,6 +107,10 @@ TDBWriteExecutor& TUniDBWriter::RunningExecutor() const {
     return *FExecutor;
 }
 
+void TUniDBWriter::NewRecord() {
+    RunningExecutor().NewRecord();
+}
+
 void TUniDBWriter::SetValue(int fieldIndex, std::string_view value) {
     RunningExecutor().SetValue(RowCount, fieldIndex, std::string(value));
 }

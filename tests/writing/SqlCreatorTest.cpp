@@ -51,10 +51,23 @@ TEST(SqlCreatorTest, StatementTextsByteForByte) {
         "WHERE NOT EXISTS (SELECT * FROM upsert)");
     s->ImportMode = "Replace";
     EXPECT_EQ(creator.GetWriteSql(), creator.GetInsertSql());
-    s->UpdateKey = "nothing";
-    EXPECT_EQ(creator.GetUpdateSql(),
-              "update \"public\".\"orders\" set \"id\"=:p_id_0,\"note\"=:p_note_0,\"created\"="
-              "to_timestamp(:p_created_0,'YYYY-MM-DD HH24:MI:SS')\r\n");
+}
+
+TEST(SqlCreatorTest, UpdateWithoutItsKeyIsRefused) {
+    auto s = Orders("Update");
+    TSqlCreator creator;
+    creator.SetTableStruct(*s);
+    for (const std::string key : {"nothing", ""}) {
+        s->UpdateKey = key;
+        try {
+            creator.GetWriteSql();
+            FAIL() << "key '" << key << "' accepted";
+        } catch (const std::invalid_argument& error) {
+            EXPECT_EQ(std::string(error.what()), "Update key not found in the mapped fields: " + key);
+        }
+    }
+    s->UpdateKey = "ID";
+    EXPECT_NE(creator.GetWriteSql().find("where \"id\"=:p_id_0 "), std::string::npos);
 }
 
 TEST(SqlCreatorTest, ParameterNamesStayUnique) {
