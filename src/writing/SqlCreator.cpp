@@ -6,6 +6,7 @@
 #include "pgaccess/DBUtil.h"
 #include "platform/TextConv.h"
 #include "values/DBTableStruct.h"
+#include "values/DateFormatParser.h"
 #include "values/DateText.h"
 #include "writing/SqlText.h"
 
@@ -245,7 +246,10 @@ std::string TSqlCreator::DateParamExpr(std::size_t i) const {
     const TFieldType type = FTableStruct->FieldTypes.empty() ? TFieldType::ftDateTime : FieldType(i);
     std::string format = FTableStruct->DateFormats.Value(column);
     format = FTableStruct->DateParser().ToDBParamFormat(format);
-    if (Trim(format).empty() || AsciiLower(format) == "auto detect") {
+    // With a format detected per record, each value is turned into a plain timestamp text by
+    // NormalizeDate, so the statement reads it as such.
+    if (Trim(format).empty() || AsciiLower(format) == "auto detect" ||
+        SameTextAscii(Trim(FTableStruct->DateFormats.Value(column)), DetectPerRecordFormat)) {
         // A text without a zone is read as the clock time of the session's former zone.
         return zoned ? "(cast(" + PlainParamExpr(i) + " as timestamp) at time zone " +
                            QuoteSqlText(FSourceTimeZone) + ")"
@@ -364,7 +368,26 @@ bool TSqlCreator::IsEmptyDate(std::string_view value) {
 }
 
 std::string TSqlCreator::NormalizeDate(const std::string& column, std::string_view value) {
-    return FTableStruct->DateParser().NormalizeValue(value, FTableStruct->DateFormats.Value(column));
+    const std::string format = FTableStruct->DateFormats.Value(column);
+    TDateFormatParser& parser = FTableStruct->DateParser();
+    std::string normalized = parser.NormalizeValue(value, format);
+    if (!SameTextAscii(Trim(format), DetectPerRecordFormat) || normalized.empty()) {
+        return normalized;
+    }
+    // Each record has its own format: the statement gets the parts as year-month-day text. A value
+    // whose format cannot be read goes as it is, for the database to read or reject.
+    const std::string name = parser.Detect(value);
+    if (SameTextAscii(name, CannotDetectFormat)) {
+        return normalized;
+    }
+    const TDateTimeParts parts = parser.ParseDate(normalized, name);
+    if (parts == TDateTimeParts{} && normalized.rfind("1900", 0) != 0) {
+        return normalized;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", parts.Year, parts.Month, parts.Day,
+                  parts.Hour, parts.Minute, parts.Second, parts.Millisecond);
+    return text;
 }
 
 std::string TSqlCreator::ParseNumber(std::size_t i, std::string_view value, std::string_view target) {

@@ -249,5 +249,32 @@ TEST(WriteExecutorDbTest, UpdateWithoutItsKeyWritesNothing) {
               (std::vector<std::string>{"1|a", "2|b"}));
 }
 
+TEST(WriteExecutorDbTest, FormatDetectedPerRecordStoresEachValue) {
+    TTestDatabase db;
+    for (const std::string table : {"d0", "d1"}) {
+        db.Pg().Exec("create table " + db.Table(table) + " (id integer, at timestamp)");
+        std::unique_ptr<TDBWriteExecutor> executor;
+        if (table == "d0") {
+            executor = std::make_unique<TValuesArrayExecutor>();
+        } else {
+            executor = std::make_unique<TOneByOneExecutor>();
+        }
+        TWriteRun run(db,
+                      MakeStruct(db.Schema(), table,
+                                 {{"id", "integer", TFieldType::ftInteger},
+                                  {"at", "timestamp", TFieldType::ftDateTime, "detect per record"}}),
+                      std::move(executor));
+        run.Row(0, {"1", "2019-03-01 10:20:30"});
+        run.Row(1, {"2", "20190315"});
+        run.Row(2, {"3", "31.12.2019"});
+        run.Row(3, {"4", ""});
+        run.Executor->Finish();
+        EXPECT_EQ(db.Rows("select id, at from " + db.Table(table) + " order by id"),
+                  (std::vector<std::string>{"1|2019-03-01 10:20:30", "2|2019-03-15 00:00:00",
+                                            "3|2019-12-31 00:00:00", "4|<null>"}))
+            << table;
+    }
+}
+
 } // namespace
 } // namespace kestrin
