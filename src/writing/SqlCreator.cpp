@@ -250,10 +250,16 @@ std::string TSqlCreator::DateParamExpr(std::size_t i) const {
     // NormalizeDate, so the statement reads it as such.
     if (Trim(format).empty() || AsciiLower(format) == "auto detect" ||
         SameTextAscii(Trim(FTableStruct->DateFormats.Value(column)), DetectPerRecordFormat)) {
-        // A text without a zone is read as the clock time of the session's former zone.
-        return zoned ? "(cast(" + PlainParamExpr(i) + " as timestamp) at time zone " +
-                           QuoteSqlText(FSourceTimeZone) + ")"
-                     : PlainParamExpr(i);
+        if (!zoned) {
+            return PlainParamExpr(i);
+        }
+        // A text that ends in an offset (Z, +hh, +hh:mm, +hhmm, -...) after its clock time keeps
+        // it; a text without one is read as the clock time of the session's former zone.
+        const std::string text = "cast(" + PlainParamExpr(i) + " as text)";
+        return "(case when " + text +
+               " ~* '[0-9]:[0-9]{2}(:[0-9]{2}([.,][0-9]+)?)? ?(z|[+-][0-9]{2}(:?[0-9]{2})?)$' " +
+               "then cast(" + text + " as timestamptz) else cast(" + text + " as timestamp) at time zone " +
+               QuoteSqlText(FSourceTimeZone) + " end)";
     }
     // The template is user text: it always goes into the statement as a quoted literal, so a
     // format can never carry an expression of its own.
