@@ -108,7 +108,9 @@ TDBWriteExecutor& TUniDBWriter::RunningExecutor() const {
 }
 
 void TUniDBWriter::NewRecord() {
-    RunningExecutor().NewRecord();
+    if (FExecutor) {
+        FExecutor->NewRecord();
+    }
 }
 
 void TUniDBWriter::SetValue(int fieldIndex, std::string_view value) {
