@@ -58,7 +58,8 @@ std::string TPostgresTableCreator::AdjustNameCase(const std::string& name) const
 
 std::string TPostgresTableCreator::GetDefaultClause() const {
     const TFieldInfo& field = FieldInfo();
-    if (field.FieldType.find("timestamp") != std::string::npos || field.FieldType == "date") {
+    const std::string type = AsciiLower(field.FieldType);
+    if (type.find("timestamp") != std::string::npos || field.FieldType == "date") {
         return " DEFAULT now() ";
     }
     // The default is a value, never SQL: quotes are doubled, and a backslash makes it an escape

@@ -115,6 +115,19 @@ void TTableCreator::MakeFieldNames() {
     }
 }
 
+std::string TTableCreator::FinalFieldName(const std::string& sourceName) const {
+    const auto& sourceNames = CheckedTableInfo().FieldNames;
+    // The exact name first: "amount" and "Amount" are different columns of the source.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t k = 0; k < sourceNames.size() && k < FFieldNames.size(); ++k) {
+            if (pass == 0 ? sourceNames[k] == sourceName : SameTextAscii(sourceNames[k], sourceName)) {
+                return FFieldNames[k];
+            }
+        }
+    }
+    return sourceName;
+}
+
 void TTableCreator::LoadFieldInfo(const std::string& sourceName, const std::string& fieldName) {
     const TTableInfo& info = CheckedTableInfo();
     FFieldInfo = TFieldInfo();
@@ -130,7 +143,7 @@ void TTableCreator::LoadFieldInfo(const std::string& sourceName, const std::stri
 }
 
 std::string TTableCreator::IndexNameText(const std::string& name) const {
-    return IsPlainIdentifier(name) ? name : FDialect->QuoteName(name);
+    return IsPlainIdentifier(name) && !IsReservedKeyword(name) ? name : FDialect->QuoteName(name);
 }
 
 void TTableCreator::BuildSql() {
@@ -211,7 +224,7 @@ void TTableCreator::BuildIndexSql() {
 
         std::vector<std::string> quoted;
         for (const auto& column : columns) {
-            quoted.push_back(FDialect->QuoteName(column));
+            quoted.push_back(FDialect->QuoteName(FinalFieldName(column)));
         }
         std::string columnList;
         for (const auto& column : quoted) {

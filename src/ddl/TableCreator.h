@@ -5,9 +5,9 @@
 // The class spans two files by phase: TableCreatorNames.cpp cleans and checks names,
 // TableCreator.cpp builds and runs the statements.
 
-#include "values/FieldInfo.h"
 #include "pgaccess/DBHelper.h"
 #include "pgaccess/RttiUtil.h"
+#include "values/FieldInfo.h"
 #include "values/TableInfo.h"
 
 #include <memory>
@@ -129,6 +129,8 @@ private:
 
     /// The column names of the current table cut to the limit and made unique.
     void MakeFieldNames();
+    /// The column name `MakeFieldNames` gave the source column `sourceName`.
+    std::string FinalFieldName(const std::string& sourceName) const;
     void ResetNotNullFlags();
     void LoadFieldInfo(const std::string& sourceName, const std::string& fieldName);
     void BuildIndexSql();
@@ -155,5 +157,7 @@ private:
 
 /// True when `name` can be written without quotes: a letter or "_", then letters, digits and "_".
 bool IsPlainIdentifier(std::string_view name);
+/// The name, in any letter case, is a reserved keyword of PostgreSQL.
+bool IsReservedKeyword(std::string_view name);
 
 } // namespace kestrin

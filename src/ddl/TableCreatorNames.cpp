@@ -3,6 +3,8 @@
 #include "ddl/TableCreator.h"
 #include "platform/TextConv.h"
 
+#include <algorithm>
+
 namespace kestrin {
 namespace {
 
@@ -139,6 +141,113 @@ std::string TTableCreator::MakeIndexName(const std::string& name) const {
     }
     ReplaceAll(result, ".", "_");
     return result;
+}
+
+bool IsReservedKeyword(std::string_view name) {
+    // PostgreSQL 15's reserved keywords, those that may name a function or type included: none
+    // of them can stand unquoted as the name of an index.
+    static constexpr std::string_view words[] = {"all",
+                                                 "analyse",
+                                                 "analyze",
+                                                 "and",
+                                                 "any",
+                                                 "array",
+                                                 "as",
+                                                 "asc",
+                                                 "asymmetric",
+                                                 "authorization",
+                                                 "binary",
+                                                 "both",
+                                                 "case",
+                                                 "cast",
+                                                 "check",
+                                                 "collate",
+                                                 "collation",
+                                                 "column",
+                                                 "concurrently",
+                                                 "constraint",
+                                                 "create",
+                                                 "cross",
+                                                 "current_catalog",
+                                                 "current_date",
+                                                 "current_role",
+                                                 "current_schema",
+                                                 "current_time",
+                                                 "current_timestamp",
+                                                 "current_user",
+                                                 "default",
+                                                 "deferrable",
+                                                 "desc",
+                                                 "distinct",
+                                                 "do",
+                                                 "else",
+                                                 "end",
+                                                 "except",
+                                                 "false",
+                                                 "fetch",
+                                                 "for",
+                                                 "foreign",
+                                                 "freeze",
+                                                 "from",
+                                                 "full",
+                                                 "grant",
+                                                 "group",
+                                                 "having",
+                                                 "ilike",
+                                                 "in",
+                                                 "initially",
+                                                 "inner",
+                                                 "intersect",
+                                                 "into",
+                                                 "is",
+                                                 "isnull",
+                                                 "join",
+                                                 "lateral",
+                                                 "leading",
+                                                 "left",
+                                                 "like",
+                                                 "limit",
+                                                 "localtime",
+                                                 "localtimestamp",
+                                                 "natural",
+                                                 "not",
+                                                 "notnull",
+                                                 "null",
+                                                 "offset",
+                                                 "on",
+                                                 "only",
+                                                 "or",
+                                                 "order",
+                                                 "outer",
+                                                 "overlaps",
+                                                 "placing",
+                                                 "primary",
+                                                 "references",
+                                                 "returning",
+                                                 "right",
+                                                 "select",
+                                                 "session_user",
+                                                 "similar",
+                                                 "some",
+                                                 "symmetric",
+                                                 "table",
+                                                 "tablesample",
+                                                 "then",
+                                                 "to",
+                                                 "trailing",
+                                                 "true",
+                                                 "union",
+                                                 "unique",
+                                                 "user",
+                                                 "using",
+                                                 "variadic",
+                                                 "verbose",
+                                                 "when",
+                                                 "where",
+                                                 "window",
+                                                 "with"};
+    const std::string lower = AsciiLower(name);
+    return std::find(std::begin(words), std::end(words), lower) != std::end(words);
 }
 
 bool IsPlainIdentifier(std::string_view name) {

@@ -43,16 +43,33 @@ void TValuesArrayExecutor::Prepare() {
     FRowTemplate = "\r\n" + sql.substr(split) + ",";
     FPending.clear();
     FCurrentRow = FRowTemplate;
+    FRowStarted = false;
+}
+
+void TValuesArrayExecutor::NewRecord() {
+    FCurrentRow = FRowTemplate;
+    FRowStarted = false;
 }
 
 void TValuesArrayExecutor::SetValue(int, int fieldIndex, const std::string& value) {
-    FCurrentRow = SqlCreator().RenderValue(FCurrentRow, static_cast<std::size_t>(fieldIndex), value);
+    // A record whose first column comes again starts afresh, so a record abandoned half-way
+    // never lends its values to the next one.
+    if (fieldIndex == 0 && FRowStarted) {
+        NewRecord();
+    }
+    try {
+        FCurrentRow = SqlCreator().RenderValue(FCurrentRow, static_cast<std::size_t>(fieldIndex), value);
+        FRowStarted = true;
+    } catch (...) {
+        NewRecord();
+        throw;
+    }
 }
 
 void TValuesArrayExecutor::Execute(int rowIndex) {
     FRowIndex = rowIndex;
     FPending.push_back(std::move(FCurrentRow));
-    FCurrentRow = FRowTemplate;
+    NewRecord();
     if ((rowIndex + 1) % FGroupSize == 0) {
         Flush();
     }

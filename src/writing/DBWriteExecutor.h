@@ -32,6 +32,8 @@ public:
     virtual void Finish() = 0;
     virtual void Execute(int rowIndex) = 0;
     virtual void SetValue(int rowIndex, int fieldIndex, const std::string& value) = 0;
+    /// Starts a record: nothing of an earlier, possibly rejected, record may reach it.
+    virtual void NewRecord() {}
     /// The connection the statements run on (not owned).
     virtual void SetQuery(TDBConnection& query) { FQuery = &query; }
 
@@ -67,6 +69,7 @@ public:
     void Finish() override;
     void Execute(int rowIndex) override;
     void SetValue(int rowIndex, int fieldIndex, const std::string& value) override;
+    void NewRecord() override;
 
     /// The statement head, up to and including the keyword values.
     const std::string& Head() const { return FHead; }
@@ -79,6 +82,8 @@ private:
     std::string FHead;
     std::string FRowTemplate;
     std::string FCurrentRow;
+    /// A value of the current row has been rendered since the row was last started.
+    bool FRowStarted = false;
     /// Rows buffered for the next statement, each as its row text.
     std::vector<std::string> FPending;
 };

@@ -94,7 +94,7 @@ std::string EncodeOutputText(std::string_view text, std::string_view name) {
     if (name.find("UTF-8") != std::string_view::npos) {
         return std::string(text);
     }
-    if (name == "ANSI") {
+    if (SameTextAscii(name, "ANSI")) {
         return Utf8ToCp1252(text);
     }
     return Utf8ToUtf16(text, name == "Unicode Big Endian");

@@ -22,7 +22,7 @@ inline constexpr std::string_view kEncodingUtf8Bom = "UTF-8 + BOM";
 /// The byte-order mark written at the start of a file in the encoding `name`.
 std::string OutputBom(std::string_view name);
 /// UTF-8 text encoded for a file in the encoding `name`: "UTF-8 + BOM" and any other name
-/// containing "UTF-8" as UTF-8, "ANSI" (exact case) as Windows-1252, "Unicode Big Endian" as
+/// containing "UTF-8" as UTF-8, "ANSI" (any letter case) as Windows-1252, "Unicode Big Endian" as
 /// UTF-16 big-endian, any other name (also empty) as UTF-16 little-endian.
 std::string EncodeOutputText(std::string_view text, std::string_view name);
 

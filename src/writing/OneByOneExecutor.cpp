@@ -53,9 +53,14 @@ std::string HexBytea(std::string_view bytes) {
     return result;
 }
 
+/// Yes/no words as the values-array path reads them, numbers other than zero as true, any other
+/// text as false.
 bool ReadFlag(const std::string& text) {
     const std::string t = Trim(text);
-    return SameTextAscii(t, "true") || (!t.empty() && t != "0" && IsSqlNumberLiteral(t));
+    if (const auto word = ReadBooleanWord(t)) {
+        return *word;
+    }
+    return !t.empty() && IsSqlNumberLiteral(t) && std::strtod(t.c_str(), nullptr) != 0.0;
 }
 
 std::atomic<int> StatementCounter{0};

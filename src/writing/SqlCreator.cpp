@@ -6,6 +6,7 @@
 #include "pgaccess/DBUtil.h"
 #include "platform/TextConv.h"
 #include "values/DBTableStruct.h"
+#include "values/DateFormatParser.h"
 #include "values/DateText.h"
 #include "writing/SqlText.h"
 
@@ -47,6 +48,19 @@ bool IsZonedDBTypeName(std::string_view dbTypeName) {
     const std::string lower = AsciiLower(Trim(dbTypeName));
     return lower == "timestamptz" || lower.starts_with("timestamp with time zone") ||
            (lower.starts_with("timestamp(") && lower.find("with time zone") != std::string::npos);
+}
+
+std::optional<bool> ReadBooleanWord(std::string_view text) {
+    static constexpr std::string_view trueWords[] = {"true", "t", "y", "yes", "on", "\xe6\x98\xaf"};
+    static constexpr std::string_view falseWords[] = {"false", "f", "n", "no", "off", "\xe5\x90\xa6"};
+    const std::string word = AsciiLower(Trim(text));
+    if (std::find(std::begin(trueWords), std::end(trueWords), word) != std::end(trueWords)) {
+        return true;
+    }
+    if (std::find(std::begin(falseWords), std::end(falseWords), word) != std::end(falseWords)) {
+        return false;
+    }
+    return std::nullopt;
 }
 
 namespace {
@@ -232,11 +246,20 @@ std::string TSqlCreator::DateParamExpr(std::size_t i) const {
     const TFieldType type = FTableStruct->FieldTypes.empty() ? TFieldType::ftDateTime : FieldType(i);
     std::string format = FTableStruct->DateFormats.Value(column);
     format = FTableStruct->DateParser().ToDBParamFormat(format);
-    if (Trim(format).empty() || AsciiLower(format) == "auto detect") {
-        // A text without a zone is read as the clock time of the session's former zone.
-        return zoned ? "(cast(" + PlainParamExpr(i) + " as timestamp) at time zone " +
-                           QuoteSqlText(FSourceTimeZone) + ")"
-                     : PlainParamExpr(i);
+    // With a format detected per record, each value is turned into a plain timestamp text by
+    // NormalizeDate, so the statement reads it as such.
+    if (Trim(format).empty() || AsciiLower(format) == "auto detect" ||
+        SameTextAscii(Trim(FTableStruct->DateFormats.Value(column)), DetectPerRecordFormat)) {
+        if (!zoned) {
+            return PlainParamExpr(i);
+        }
+        // A text that ends in an offset (Z, +hh, +hh:mm, +hhmm, -...) after its clock time keeps
+        // it; a text without one is read as the clock time of the session's former zone.
+        const std::string text = "cast(" + PlainParamExpr(i) + " as text)";
+        return "(case when " + text +
+               " ~* '[0-9]:[0-9]{2}(:[0-9]{2}([.,][0-9]+)?)? ?(z|[+-][0-9]{2}(:?[0-9]{2})?)$' " +
+               "then cast(" + text + " as timestamptz) else cast(" + text + " as timestamp) at time zone " +
+               QuoteSqlText(FSourceTimeZone) + " end)";
     }
     // The template is user text: it always goes into the statement as a quoted literal, so a
     // format can never carry an expression of its own.
@@ -291,6 +314,10 @@ std::string TSqlCreator::GetUpdateSql() {
         } else {
             condition = "where " + quoted + "=" + FParamExprs[i] + " ";
         }
+    }
+    // Without its condition the statement would overwrite every row with each record.
+    if (condition.empty()) {
+        throw std::invalid_argument("Update key not found in the mapped fields: " + FTableStruct->UpdateKey);
     }
     if (!assignments.empty()) {
         assignments.pop_back();
@@ -347,7 +374,26 @@ bool TSqlCreator::IsEmptyDate(std::string_view value) {
 }
 
 std::string TSqlCreator::NormalizeDate(const std::string& column, std::string_view value) {
-    return FTableStruct->DateParser().NormalizeValue(value, FTableStruct->DateFormats.Value(column));
+    const std::string format = FTableStruct->DateFormats.Value(column);
+    TDateFormatParser& parser = FTableStruct->DateParser();
+    std::string normalized = parser.NormalizeValue(value, format);
+    if (!SameTextAscii(Trim(format), DetectPerRecordFormat) || normalized.empty()) {
+        return normalized;
+    }
+    // Each record has its own format: the statement gets the parts as year-month-day text. A value
+    // whose format cannot be read goes as it is, for the database to read or reject.
+    const std::string name = parser.Detect(value);
+    if (SameTextAscii(name, CannotDetectFormat)) {
+        return normalized;
+    }
+    const TDateTimeParts parts = parser.ParseDate(normalized, name);
+    if (parts == TDateTimeParts{} && normalized.rfind("1900", 0) != 0) {
+        return normalized;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", parts.Year, parts.Month, parts.Day,
+                  parts.Hour, parts.Minute, parts.Second, parts.Millisecond);
+    return text;
 }
 
 std::string TSqlCreator::ParseNumber(std::size_t i, std::string_view value, std::string_view target) {
@@ -400,9 +446,17 @@ std::string TSqlCreator::RenderBoolean(std::size_t i, const std::string& value) 
     if (value.empty()) {
         return "null";
     }
+    // Parsed first in any case: the first value decides the column's number shape for the run.
     const std::string number = ParseNumber(i, value, "SQL");
     if (AsciiLower(FTableStruct->DBType()).find("postgres") != std::string::npos) {
-        const auto flag = ReadBoolean(number);
+        // Words and plain numbers read the same whatever shape the column showed first.
+        std::optional<bool> flag = ReadBooleanWord(value);
+        if (const std::string trimmed = Trim(value); !flag && IsSqlNumberLiteral(trimmed)) {
+            flag = std::strtod(trimmed.c_str(), nullptr) != 0.0;
+        }
+        if (!flag) {
+            flag = ReadBoolean(number);
+        }
         if (!flag) {
             throw std::invalid_argument("'" + number + "' is not a valid boolean value");
         }

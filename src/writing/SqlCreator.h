@@ -6,6 +6,7 @@
 #include "values/NumberFormatParser.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,9 @@ bool IsBinaryLobFieldType(TFieldType type);
 bool IsTextLobFieldType(TFieldType type);
 /// True for a database type name of a column that keeps a time zone (timestamptz, timetz).
 bool IsZonedDBTypeName(std::string_view dbTypeName);
+/// A yes/no word (true, t, y, yes, on, 是 / false, f, n, no, off, 否; any case, trimmed) read as a
+/// boolean; nothing for any other text. Both executors read boolean words through it.
+std::optional<bool> ReadBooleanWord(std::string_view text);
 
 /// The statement and literal builder of one writer. Reads its table structure (not owned) and
 /// builds its dialect for the structure's database type.

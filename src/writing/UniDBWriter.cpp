@@ -107,6 +107,12 @@ TDBWriteExecutor& TUniDBWriter::RunningExecutor() const {
     return *FExecutor;
 }
 
+void TUniDBWriter::NewRecord() {
+    if (FExecutor) {
+        FExecutor->NewRecord();
+    }
+}
+
 void TUniDBWriter::SetValue(int fieldIndex, std::string_view value) {
     RunningExecutor().SetValue(RowCount, fieldIndex, std::string(value));
 }

@@ -32,6 +32,7 @@ public:
 
     void BeforeWork() override;
     void AfterWork() override;
+    void NewRecord() override;
     void SetValue(int fieldIndex, std::string_view value) override;
     void Write() override;
     bool IsBatchMode() const override { return WriteMode != "one_by_one"; }

@@ -134,6 +134,33 @@ TEST_F(TableCreatorDbTest, DefaultsAreValuesOrNow) {
     EXPECT_EQ(row.Value(0, 4), "C:\\dir\\'x");
 }
 
+TEST_F(TableCreatorDbTest, IndexOnTheRenamedColumnNamedByAKeyword) {
+    // The index name ends with the table's, so it is used as it stands: "user".
+    TTableInfo table = NewTable("ser");
+    AddColumn(table, "id", "integer", true);
+    AddColumn(table, "Amount", "text");
+    AddColumn(table, "amount", "integer");
+    AddColumn(table, "At", "TIMESTAMP", false, "2020-01-01 10:00");
+    AddIndex(table, "user", "amount", false);
+    AddIndex(table, "Select", "Amount", false);
+    Creator->SetTableInfo(&table);
+    ASSERT_TRUE(Creator->CreateTable());
+    const std::string indexType =
+        "SELECT a.attnum::text FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid "
+        "JOIN pg_namespace n ON n.oid = c.relnamespace JOIN pg_attribute a ON a.attrelid = i.indrelid "
+        "AND a.attnum = i.indkey[0] WHERE n.nspname = $1 AND c.relname = $2";
+    // Each index lands on the column made from the source column it names (by position).
+    EXPECT_EQ(Query(indexType, {"user"}), "3");
+    EXPECT_EQ(Query(indexType, {"select_ser"}), "2");
+
+    const std::string fullName = Pg().QuoteIdentifier(Schema) + ".\"ser\"";
+    Pg().Exec("INSERT INTO " + fullName + " (id) VALUES (1)");
+    // A type written in capitals gets the current time as its default too.
+    const auto row =
+        Pg().Exec("SELECT count(*) FROM " + fullName + " WHERE \"At\" > now() - interval '1 hour'");
+    EXPECT_EQ(row.Value(0, 0), "1");
+}
+
 TEST_F(TableCreatorDbTest, HostileNamesStayNames) {
     const std::string tableName = "x\"; drop table y; --";
     TTableInfo table = NewTable(tableName);

@@ -94,7 +94,7 @@ TEST(TxtWriterTest, EachOutputEncodingWritesItsMarkAndBytes) {
         {"Unicode", std::string("\xFF\xFE\"\0\xE9\0\xAC\x20\"\0\r\0\n\0", 14)},
         {"Unicode Big Endian", std::string("\xFE\xFF\0\"\0\xE9\x20\xAC\0\"\0\r\0\n", 14)},
         {"", std::string("\"\0\xE9\0\xAC\x20\"\0\r\0\n\0", 12)},
-        {"Ansi", std::string("\"\0\xE9\0\xAC\x20\"\0\r\0\n\0", 12)},
+        {"Ansi", "\"\xE9\x80\"\r\n"},
     };
     test::TTempDir dir;
     for (const auto& c : cases) {

@@ -51,10 +51,23 @@ TEST(SqlCreatorTest, StatementTextsByteForByte) {
         "WHERE NOT EXISTS (SELECT * FROM upsert)");
     s->ImportMode = "Replace";
     EXPECT_EQ(creator.GetWriteSql(), creator.GetInsertSql());
-    s->UpdateKey = "nothing";
-    EXPECT_EQ(creator.GetUpdateSql(),
-              "update \"public\".\"orders\" set \"id\"=:p_id_0,\"note\"=:p_note_0,\"created\"="
-              "to_timestamp(:p_created_0,'YYYY-MM-DD HH24:MI:SS')\r\n");
+}
+
+TEST(SqlCreatorTest, UpdateWithoutItsKeyIsRefused) {
+    auto s = Orders("Update");
+    TSqlCreator creator;
+    creator.SetTableStruct(*s);
+    for (const std::string key : {"nothing", ""}) {
+        s->UpdateKey = key;
+        try {
+            creator.GetWriteSql();
+            FAIL() << "key '" << key << "' accepted";
+        } catch (const std::invalid_argument& error) {
+            EXPECT_EQ(std::string(error.what()), "Update key not found in the mapped fields: " + key);
+        }
+    }
+    s->UpdateKey = "ID";
+    EXPECT_NE(creator.GetWriteSql().find("where \"id\"=:p_id_0 "), std::string::npos);
 }
 
 TEST(SqlCreatorTest, ParameterNamesStayUnique) {
@@ -189,7 +202,13 @@ TEST(SqlCreatorTest, ZonedColumnsReadInTheSourceZone) {
     EXPECT_EQ(
         creator.ParamExprs()[0],
         "(to_timestamp(:p_a_0,'YYYY-MM-DD HH24:MI:SS') at time zone 'UTC' at time zone 'Europe/Ber''lin')");
-    EXPECT_EQ(creator.ParamExprs()[1], "(cast(:p_b_0 as timestamp) at time zone 'Europe/Ber''lin')");
+    EXPECT_EQ(creator.ParamExprs()[1],
+              "(case when cast(:p_b_0 as text) ~* '[0-9]:[0-9]{2}(:[0-9]{2}([.,][0-9]+)?)? "
+              "?(z|[+-][0-9]{2}(:?[0-9]{2})?)$' then cast(cast(:p_b_0 as text) as timestamptz) else "
+              "cast(cast(:p_b_0 as text) as timestamp) at time zone 'Europe/Ber''lin' end)");
+    std::vector<std::string> names;
+    EXPECT_EQ(ConvertNamedParams(creator.ParamExprs()[1], names).find(":p_b_0"), std::string::npos);
+    EXPECT_EQ(names, std::vector<std::string>{"p_b_0"});
     EXPECT_EQ(creator.ParamExprs()[2], "to_timestamp(:p_c_0,'YYYY-MM-DD HH24:MI:SS')");
     EXPECT_EQ(creator.RenderValue("(" + creator.ParamExprs()[0] + ")", 0, ""), "(null)");
 }

@@ -174,5 +174,107 @@ TEST(WriteExecutorDbTest, OneByOneFailureKeepsEarlierRowsAndNamesTheStatement) {
     EXPECT_EQ(Count(db, "k"), 2);
 }
 
+TEST(WriteExecutorDbTest, RejectedRecordLeavesNothingInTheNextRow) {
+    TTestDatabase db;
+    db.Pg().Exec("create table " + db.Table("r") + " (id integer, note text, flag boolean)");
+    TWriteRun run(db,
+                  MakeStruct(db.Schema(), "r",
+                             {{"id", "integer", TFieldType::ftInteger},
+                              {"note", "text"},
+                              {"flag", "boolean", TFieldType::ftBoolean}}),
+                  std::make_unique<TValuesArrayExecutor>());
+    run.Row(0, {"1", "one", "1"});
+    // The flag fails after id and note were rendered; the writer goes on with the next record.
+    EXPECT_THROW(run.Row(1, {"2", "bad", "maybe"}), std::invalid_argument);
+    run.Row(1, {"3", "good", "0"});
+    // The same after a record abandoned without an error, started afresh by NewRecord.
+    run.Executor->SetValue(2, 0, "4");
+    run.Executor->NewRecord();
+    run.Row(2, {"5", "fine", "1"});
+    run.Executor->Finish();
+    EXPECT_EQ(db.Rows("select id, note, flag from " + db.Table("r") + " order by id"),
+              (std::vector<std::string>{"1|one|t", "3|good|f", "5|fine|t"}));
+}
+
+TEST(WriteExecutorDbTest, BothExecutorsStoreTheSameBooleans) {
+    const std::vector<std::pair<std::string, std::string>> words = {{"yes", "t"},
+                                                                    {"Y", "t"},
+                                                                    {"\xe6\x98\xaf", "t"},
+                                                                    {"t", "t"},
+                                                                    {"On", "t"},
+                                                                    {"TRUE", "t"},
+                                                                    {"1", "t"},
+                                                                    {"2", "t"},
+                                                                    {"no", "f"},
+                                                                    {"n", "f"},
+                                                                    {"\xe5\x90\xa6", "f"},
+                                                                    {"F", "f"},
+                                                                    {"off", "f"},
+                                                                    {"false", "f"},
+                                                                    {"0", "f"},
+                                                                    {" yes ", "t"}};
+    TTestDatabase db;
+    std::vector<std::unique_ptr<TDBWriteExecutor>> executors;
+    executors.push_back(std::make_unique<TValuesArrayExecutor>());
+    executors.push_back(std::make_unique<TOneByOneExecutor>());
+    for (std::size_t e = 0; e < executors.size(); ++e) {
+        const std::string table = "b" + std::to_string(e);
+        db.Pg().Exec("create table " + db.Table(table) + " (id integer, flag boolean)");
+        TWriteRun run(db,
+                      MakeStruct(db.Schema(), table,
+                                 {{"id", "integer", TFieldType::ftInteger},
+                                  {"flag", "boolean", TFieldType::ftBoolean}}),
+                      std::move(executors[e]));
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            run.Row(static_cast<int>(i), {std::to_string(i), words[i].first});
+        }
+        run.Executor->Finish();
+        const auto rows = db.Rows("select flag from " + db.Table(table) + " order by id");
+        ASSERT_EQ(rows.size(), words.size());
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            EXPECT_EQ(rows[i], words[i].second) << table << " word '" << words[i].first << "'";
+        }
+    }
+}
+
+TEST(WriteExecutorDbTest, UpdateWithoutItsKeyWritesNothing) {
+    TTestDatabase db;
+    db.Pg().Exec("create table " + db.Table("u") + " (id integer, note text)");
+    db.Pg().Exec("insert into " + db.Table("u") + " values (1, 'a'), (2, 'b')");
+    auto s =
+        MakeStruct(db.Schema(), "u", {{"id", "integer", TFieldType::ftInteger}, {"note", "text"}}, "Update");
+    s->UpdateKey = "missing";
+    EXPECT_THROW(TWriteRun(db, std::move(s), std::make_unique<TOneByOneExecutor>()), std::invalid_argument);
+    EXPECT_EQ(db.Rows("select id, note from " + db.Table("u") + " order by id"),
+              (std::vector<std::string>{"1|a", "2|b"}));
+}
+
+TEST(WriteExecutorDbTest, FormatDetectedPerRecordStoresEachValue) {
+    TTestDatabase db;
+    for (const std::string table : {"d0", "d1"}) {
+        db.Pg().Exec("create table " + db.Table(table) + " (id integer, at timestamp)");
+        std::unique_ptr<TDBWriteExecutor> executor;
+        if (table == "d0") {
+            executor = std::make_unique<TValuesArrayExecutor>();
+        } else {
+            executor = std::make_unique<TOneByOneExecutor>();
+        }
+        TWriteRun run(db,
+                      MakeStruct(db.Schema(), table,
+                                 {{"id", "integer", TFieldType::ftInteger},
+                                  {"at", "timestamp", TFieldType::ftDateTime, "detect per record"}}),
+                      std::move(executor));
+        run.Row(0, {"1", "2019-03-01 10:20:30"});
+        run.Row(1, {"2", "20190315"});
+        run.Row(2, {"3", "31.12.2019"});
+        run.Row(3, {"4", ""});
+        run.Executor->Finish();
+        EXPECT_EQ(db.Rows("select id, at from " + db.Table(table) + " order by id"),
+                  (std::vector<std::string>{"1|2019-03-01 10:20:30", "2|2019-03-15 00:00:00",
+                                            "3|2019-12-31 00:00:00", "4|<null>"}))
+            << table;
+    }
+}
+
 } // namespace
 } // namespace kestrin

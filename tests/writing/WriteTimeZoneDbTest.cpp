@@ -113,6 +113,58 @@ TEST_P(WriteTimeZoneDbTest, ClockTimesStoredWhateverTheZone) {
     }
 }
 
+TEST(WriteTimeZoneOffsetDbTest, ExplicitOffsetsAreKeptBothExecutors) {
+    const std::vector<std::string> values = {"2019-03-01T10:00:00Z",      "2019-03-01 10:00:00+02",
+                                             "2019-03-01 10:00:00-05:30", "2019-03-01T10:00:00.250+0130",
+                                             "2019-03-01 10:00:00",       "2019-07-01",
+                                             "2019-03-31 02:30:00"};
+    const std::string zoneName = "Europe/Berlin";
+    TTestDatabase db;
+    for (const std::string mode : {"Append", "Upsert"}) {
+        const std::string table = "o" + mode;
+        db.Pg().Exec("create table " + db.Table(table) + " (id integer primary key, at timestamptz)");
+        auto s = MakeStruct(db.Schema(), table,
+                            {{"id", "integer", TFieldType::ftInteger},
+                             {"at", "timestamp with time zone", TFieldType::ftDateTime, ""}},
+                            mode);
+        s->UpdateKey = "id";
+        db.Pg().ExecParams("select set_config('TimeZone', $1, false)", {zoneName});
+        TWriteTimeZone zone;
+        TSqlCreator creator;
+        creator.SetTableStruct(*s);
+        creator.SetSourceTimeZone(zone.Begin(db.Pg()));
+        std::unique_ptr<TDBWriteExecutor> executor;
+        if (mode == "Append") {
+            executor = std::make_unique<TValuesArrayExecutor>();
+        } else {
+            executor = std::make_unique<TOneByOneExecutor>();
+        }
+        executor->SetSqlCreator(creator);
+        executor->SetFieldNames(s->FieldNames);
+        executor->SetQuery(db.Connection());
+        executor->Prepare();
+        for (std::size_t r = 0; r < values.size(); ++r) {
+            executor->SetValue(static_cast<int>(r), 0, std::to_string(r));
+            executor->SetValue(static_cast<int>(r), 1, values[r]);
+            executor->Execute(static_cast<int>(r));
+        }
+        executor->Finish();
+        zone.End();
+        const auto rows =
+            db.Rows("select extract(epoch from at)::text from " + db.Table(table) + " order by id");
+        ASSERT_EQ(rows.size(), values.size());
+        for (std::size_t r = 0; r < values.size(); ++r) {
+            // What the plain cast gives in a session of the source's zone.
+            EXPECT_EQ(rows[r], ExpectedEpoch(db.Pg(), zoneName, values[r], false))
+                << mode << " " << values[r];
+        }
+        // 10:00Z is 11:00 in Berlin.
+        db.Pg().ExecParams("select set_config('TimeZone', $1, false)", {zoneName});
+        EXPECT_EQ(db.Rows("select at::text from " + db.Table(table) + " where id = 0"),
+                  std::vector<std::string>{"2019-03-01 11:00:00+01"});
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Zones, WriteTimeZoneDbTest,
                          ::testing::Values(TZoneCase{"Europe/Berlin", "Append"},
                                            TZoneCase{"Europe/Berlin", "Upsert"},
