@@ -21,14 +21,7 @@ class TableCreatorDbTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterPostgresDBClasses();
-        const auto server = test::PgTestServer();
-        Connection = TDBObjectFactory::CreateConnection("Postgres");
-        Connection->Server = server.Host;
-        Connection->Port = std::stoi(server.Port);
-        Connection->Username = server.User;
-        Connection->Password = server.Password;
-        Connection->Database = server.Database;
-        Connection->Connect();
+        Connection = test::ConnectTestDatabase();
         Dictionary = TDBObjectFactory::CreateDBDictionary(Connection.get());
         Executor = TDBObjectFactory::CreateSqlExecutor(Connection.get());
         Schema = std::string("Ddl ") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +

@@ -15,14 +15,7 @@ class PostgresDBDictionaryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterPostgresDBClasses();
-        const auto server = test::PgTestServer();
-        Connection = TDBObjectFactory::CreateConnection("Postgres");
-        Connection->Server = server.Host;
-        Connection->Port = std::stoi(server.Port);
-        Connection->Username = server.User;
-        Connection->Password = server.Password;
-        Connection->Database = server.Database;
-        Connection->Connect();
+        Connection = test::ConnectTestDatabase();
         Dictionary = TDBObjectFactory::CreateDBDictionary(Connection.get());
         Schema = "Dict_" + std::to_string(getpid());
         Pg().Exec("DROP SCHEMA IF EXISTS " + Pg().QuoteIdentifier(Schema) + " CASCADE");

@@ -7,20 +7,9 @@
 namespace kestrin {
 namespace {
 
-TPgConnectParams TestParams() {
-    const auto server = test::PgTestServer();
-    TPgConnectParams params;
-    params.Host = server.Host;
-    params.Port = server.Port;
-    params.User = server.User;
-    params.Password = server.Password;
-    params.Database = server.Database;
-    return params;
-}
-
 TEST(PgConnectionTest, RunsStatementsWithParametersAndQuoting) {
     TPgConnection conn;
-    conn.Connect(TestParams());
+    conn.Connect(test::PgTestParams());
     ASSERT_TRUE(conn.Connected());
     EXPECT_GE(conn.ServerVersionNumber(), 150000);
     EXPECT_EQ(conn.ParameterStatus("client_encoding"), "UTF8");
@@ -45,7 +34,7 @@ TEST(PgConnectionTest, RunsStatementsWithParametersAndQuoting) {
 
 TEST(PgConnectionTest, FailuresCarryStatementMessageAndState) {
     TPgConnection conn;
-    conn.Connect(TestParams());
+    conn.Connect(test::PgTestParams());
     try {
         conn.Exec("SELECT * FROM no_such_table");
         FAIL() << "no exception";
@@ -57,7 +46,7 @@ TEST(PgConnectionTest, FailuresCarryStatementMessageAndState) {
     // The connection stays usable after a failed statement (auto-commit, no open transaction).
     EXPECT_EQ(conn.Exec("SELECT 1").Value(0, 0), "1");
 
-    auto params = TestParams();
+    auto params = test::PgTestParams();
     params.Password = "wrong";
     TPgConnection refused;
     EXPECT_THROW(refused.Connect(params), EPgError);
@@ -66,7 +55,7 @@ TEST(PgConnectionTest, FailuresCarryStatementMessageAndState) {
 
 TEST(PgConnectionTest, SessionSettingsDoNotFollowRoleDefaults) {
     TPgConnection admin;
-    admin.Connect(TestParams());
+    admin.Connect(test::PgTestParams());
     const std::string role = "kestrin_style_" + std::to_string(::getpid());
     const std::string quoted = admin.QuoteIdentifier(role);
     admin.Exec("DROP ROLE IF EXISTS " + quoted);
@@ -74,7 +63,7 @@ TEST(PgConnectionTest, SessionSettingsDoNotFollowRoleDefaults) {
     admin.Exec("ALTER ROLE " + quoted + " SET DateStyle = 'SQL, DMY'");
     admin.Exec("ALTER ROLE " + quoted + " SET standard_conforming_strings = off");
     {
-        auto params = TestParams();
+        auto params = test::PgTestParams();
         params.User = role;
         params.Password = "style-pw";
         TPgConnection conn;

@@ -1,5 +1,9 @@
 #include "support/TestSupport.h"
 
+#include "pgaccess/DBObjectFactory.h"
+#include "pgaccess/PostgresConvertClassInit.h"
+#include "pgaccess/PostgresDBClassInit.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -104,6 +108,31 @@ std::string THttpTestServer::Url(const std::string& path) const {
 
 std::string THttpTestServer::TlsUrl(const std::string& path) const {
     return "https://" + Host + ":" + std::to_string(TlsPort) + path;
+}
+
+TPgConnectParams PgTestParams() {
+    const auto server = PgTestServer();
+    TPgConnectParams params;
+    params.Host = server.Host;
+    params.Port = server.Port;
+    params.User = server.User;
+    params.Password = server.Password;
+    params.Database = server.Database;
+    return params;
+}
+
+std::unique_ptr<TDBConnection> ConnectTestDatabase() {
+    RegisterPostgresDBClasses();
+    RegisterPostgresConvertClasses();
+    const auto server = PgTestServer();
+    auto connection = TDBObjectFactory::CreateConnection("Postgres");
+    connection->Server = server.Host;
+    connection->Port = std::stoi(server.Port);
+    connection->Username = server.User;
+    connection->Password = server.Password;
+    connection->Database = server.Database;
+    connection->Connect();
+    return connection;
 }
 
 } // namespace kestrin::test

@@ -2,7 +2,11 @@
 // Shared test helpers: temporary folders, a private home for each test, and the connection
 // settings of the test servers that the test run started.
 
+#include "pgaccess/DBConnection.h"
+#include "pgaccess/PgConnection.h"
+
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,6 +67,13 @@ struct TPgTestServer {
 
 /// The test server's settings from the file the fixture wrote; the test fails when it is missing.
 TPgTestServer PgTestServer();
+
+/// Connection settings of the test PostgreSQL server for the libpq layer.
+TPgConnectParams PgTestParams();
+
+/// An open connection to the test database, made by name like the program makes it (the
+/// PostgreSQL classes are registered first).
+std::unique_ptr<TDBConnection> ConnectTestDatabase();
 
 /// Connection settings of the test SSH server (password authentication, local forwarding).
 struct TSshTestServer {

@@ -19,13 +19,7 @@ struct TStoredCase {
 class DateParserServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto server = test::PgTestServer();
-        TPgConnectParams params;
-        params.Host = server.Host;
-        params.Port = server.Port;
-        params.User = server.User;
-        params.Password = server.Password;
-        params.Database = server.Database;
+        const TPgConnectParams params = test::PgTestParams();
         FConn.Connect(params);
     }
 

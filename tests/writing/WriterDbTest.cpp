@@ -27,14 +27,7 @@ protected:
     void SetUp() override {
         RegisterPostgresDBClasses();
         RegisterPostgresConvertClasses();
-        const auto server = test::PgTestServer();
-        Connection = TDBObjectFactory::CreateConnection("Postgres");
-        Connection->Server = server.Host;
-        Connection->Port = std::stoi(server.Port);
-        Connection->Username = server.User;
-        Connection->Password = server.Password;
-        Connection->Database = server.Database;
-        Connection->Connect();
+        Connection = test::ConnectTestDatabase();
         Schema = std::string("Writer ") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
                  "_" + std::to_string(getpid());
         Pg().Exec("DROP SCHEMA IF EXISTS " + Q(Schema) + " CASCADE");

@@ -35,14 +35,7 @@ std::unique_ptr<TDBTableStruct> MakeStruct(const std::string& schema, const std:
 TTestDatabase::TTestDatabase() {
     RegisterPostgresDBClasses();
     RegisterPostgresConvertClasses();
-    const auto server = PgTestServer();
-    FConnection = TDBObjectFactory::CreateConnection("Postgres");
-    FConnection->Server = server.Host;
-    FConnection->Port = std::stoi(server.Port);
-    FConnection->Username = server.User;
-    FConnection->Password = server.Password;
-    FConnection->Database = server.Database;
-    FConnection->Connect();
+    FConnection = ConnectTestDatabase();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     FSchema = std::string("w_") + info->name() + "_" + std::to_string(getpid());
     Pg().Exec("DROP SCHEMA IF EXISTS " + Pg().QuoteIdentifier(FSchema) + " CASCADE");
