@@ -2,6 +2,7 @@
 
 #include "platform/Regional.h"
 #include "platform/TextConv.h"
+#include "values/DateText.h"
 
 #include <array>
 #include <stdexcept>
@@ -10,14 +11,7 @@ namespace kestrin {
 
 namespace {
 
-std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
-    std::size_t pos = 0;
-    while ((pos = text.find(from, pos)) != std::string::npos) {
-        text.replace(pos, from.size(), to);
-        pos += to.size();
-    }
-    return text;
-}
+using datetext::ReplaceAll;
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && SameTextAscii(text.substr(0, prefix.size()), prefix);

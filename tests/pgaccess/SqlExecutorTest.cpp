@@ -48,21 +48,8 @@ TEST(SqlScriptSplitterTest, SplitsOnlyAtSemicolonsOutsideQuotesAndComments) {
     }
 }
 
-std::unique_ptr<TDBConnection> TestConnection() {
-    const auto server = test::PgTestServer();
-    auto connection = std::make_unique<TDBConnection>();
-    connection->ProviderName = "PostgreSQL";
-    connection->Server = server.Host;
-    connection->Port = std::stoi(server.Port);
-    connection->Username = server.User;
-    connection->Password = server.Password;
-    connection->Database = server.Database;
-    connection->Connect();
-    return connection;
-}
-
 TEST(UniSqlExecutorTest, StopsAtFirstFailingStatementKeepingEarlierOnes) {
-    auto connection = TestConnection();
+    auto connection = test::ConnectTestDatabase();
     const std::string table = "exec_test_" + std::to_string(getpid());
     connection->Pg().Exec("DROP TABLE IF EXISTS " + table);
     TUniSqlExecutor executor(connection.get());
@@ -95,7 +82,7 @@ TEST(UniSqlExecutorTest, StopsAtFirstFailingStatementKeepingEarlierOnes) {
 }
 
 TEST(DBUtilTest, FieldToTextOfFetchedValues) {
-    auto connection = TestConnection();
+    auto connection = test::ConnectTestDatabase();
     const auto rows = connection->Pg().Exec(
         "SELECT date '2024-01-02', time '03:04:05.123', timestamp '2024-01-02 03:04:05.678', "
         "timestamptz '2024-01-02 03:04:05.5+00' AT TIME ZONE 'UTC', "
@@ -119,7 +106,7 @@ TEST(DBUtilTest, FieldToTextOfFetchedValues) {
 }
 
 TEST(DBUtilTest, FieldToTextKeepsEraAndLongYears) {
-    auto connection = TestConnection();
+    auto connection = test::ConnectTestDatabase();
     connection->Pg().Exec("SET TIME ZONE 'UTC'");
     const struct {
         const char* Sql;
