@@ -1,6 +1,6 @@
 #include "app/Ferrolt.h"
 
-#include "session/SessionObjectFactory.h"
+#include "session/FerroltSessionObjectFactory.h"
 
 #include <stdexcept>
 

@@ -1,0 +1,51 @@
+#pragma once
+// Where a session run reports: lines for the log file (and the window's memo), and the record
+// loop's status events.
+
+#include <string>
+
+namespace kestrin {
+
+class TConvertStatus;
+
+/// Prints the lines of a run; with a `FileName` every line is appended to that log file.
+class TOutputer {
+public:
+    virtual ~TOutputer() = default;
+
+    /// Log file; empty keeps no log on disk.
+    std::string FileName;
+
+    virtual void BindStatus() = 0;
+    virtual void Clear() {}
+    virtual void Output(const std::string& line);
+};
+
+/// An outputer that follows the record loop's status through its events.
+class TConvertOutputer : public TOutputer {
+public:
+    /// The converter's status, set before each run (borrowed).
+    TConvertStatus* Status = nullptr;
+
+    /// Binds the five events of `Status` to the Show operations.
+    void BindStatus() override;
+
+protected:
+    virtual void ShowError() = 0;
+    virtual void ShowStopMessage() = 0;
+    virtual void ShowStart() = 0;
+    virtual void ShowEnd() = 0;
+    virtual void ShowProgress() = 0;
+};
+
+/// The command-line outputer: errors, the stop message and the end lines.
+class TLogConvertOutputer : public TConvertOutputer {
+protected:
+    void ShowError() override;
+    void ShowStopMessage() override;
+    void ShowStart() override {}
+    void ShowEnd() override;
+    void ShowProgress() override {}
+};
+
+} // namespace kestrin
