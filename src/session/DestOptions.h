@@ -36,6 +36,12 @@ public:
     bool FirstInSet = false;
     bool LastInSet = false;
 
+    TDestOptions();
+    ~TDestOptions() override;
+    TDestOptions(const TDestOptions&) = delete;
+    TDestOptions& operator=(const TDestOptions&) = delete;
+
+    /// The three lists `DestFieldNames`, `DateFormats` and `NullIfs` each equal.
     bool SameAs(const TDataConvertModel& other) const override;
 
     virtual void CreateWriters() {}
@@ -56,6 +62,11 @@ public:
     std::string DestFieldFormat(int i) const;
     std::string DestFieldNullIf(int i) const;
     bool IsDestFieldFlagged(int i) const;
+    /// The value of `name` in a name=value list (names compared exactly); empty when absent.
+    static std::string ListValue(const std::vector<std::string>& list, const std::string& name);
+    /// Sets `name`=`value` in a name=value list, replacing an entry of the same name.
+    static void SetListValue(std::vector<std::string>& list, const std::string& name,
+                             const std::string& value);
 
 protected:
     /// Whether a destination field is of a date/time type; null treats no field as one.

@@ -1,0 +1,137 @@
+#pragma once
+// The record loop: moves the records of one item from the reader to the writer, counts and records
+// failures, sends rejected records to the bad-row file, stops on request or at the error limit,
+// and reports through the events of its status.
+
+#include "session/ConvertStatus.h"
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <string>
+
+namespace kestrin {
+
+class TBadFileCreator;
+class TConvertItem;
+class TDataReader;
+class TDataWriter;
+
+/// A loop over the records of one item. One converter serves every item of a session; its status
+/// is reused for every item.
+class TIterativeConverter {
+public:
+    /// Called once per record so that a window can process its pending events (repainting, the
+    /// Stop button). Installed by the user interface; empty on the command line.
+    static std::function<void()> ProcessMessagesHook;
+
+    TIterativeConverter();
+    virtual ~TIterativeConverter();
+    TIterativeConverter(const TIterativeConverter&) = delete;
+    TIterativeConverter& operator=(const TIterativeConverter&) = delete;
+
+    bool Stopped = false;
+    /// Failed records after which the loop ends; 0 or less means no limit.
+    int MaxErrors = 0;
+    TConvertStatus Status;
+    /// Per-record failures written to the error log in this item (at most five are).
+    int LoggedErrorCount = 0;
+    /// Records completed in this run.
+    std::int64_t RecordIndex = 0;
+    /// The loop step under way; kept after a failure for the executor's report.
+    std::string StepName;
+    /// The session's item, set by the executor (borrowed).
+    TConvertItem* ConvertItem = nullptr;
+
+    virtual void Init() = 0;
+    virtual void StartConvert();
+    virtual void EndConvert() {}
+    virtual void Finish() {}
+    virtual bool HasNext() = 0;
+    virtual void Next() = 0;
+    virtual void ConvertOneRecord() = 0;
+    virtual bool IsTotalUncertain() { return Status.TotalRows == -1; }
+    virtual void CalcTotalRows() {}
+    virtual std::int64_t CurrentRecNo() = 0;
+
+    /// Runs one item: Init, StartConvert, ConvertLoop, EndConvert, and Finish whatever happens.
+    /// Returns true or raises.
+    bool Execute();
+    /// The loop ends before the next record.
+    void Stop() { Stopped = true; }
+    bool IsStopped() const { return Stopped; }
+    void ConvertLoop();
+    /// True when the loop must end: stopped, past the error limit, or past a certain total.
+    bool ShouldStop();
+    void DoAfterConvertOneRecord();
+    /// ConvertedRows := records read - failed records, never below 0.
+    void UpdateConvertedCount();
+    /// A failure outside one record: "On record index " + record number + ", " + message.
+    void HandleRecordError(const std::string& message);
+    /// A failure of one record: the text, a line break and the message become the last error.
+    void HandleDataError(const std::string& text, const std::string& message);
+};
+
+/// The record loop over a record source and a record sink taken from the convert item.
+///
+/// A writer buffers rows (multi-row statements), so the rows it rejects may surface at `Write`,
+/// at the end of an item or in `AfterWork`; wherever they surface they are counted as records,
+/// written to the item's bad-row file and reported. Whenever `BeforeWork` ran, `AfterWork` runs
+/// exactly once: at the end of an item outside a set or of the last item of a set, when the item
+/// ends by an exception, or in `FinishSet`.
+///
+/// Folder sessions (items in a set): the writer is prepared and started for the first item that
+/// actually runs; every later item's rows are flushed at its end (counted to that item), without
+/// `BeforeWork`/`AfterWork`. The executor calls `FinishSet` once after its item loop (also
+/// after a stop, and when the loop ends by an exception) so a writer still started runs its
+/// `AfterWork`.
+class TGridDataConverter : public TIterativeConverter {
+public:
+    int FieldCount = 0;
+    /// Borrowed from the item by `Init`.
+    TDataReader* DataReader = nullptr;
+    TDataWriter* DataWriter = nullptr;
+    TBadFileCreator* BadFileCreator = nullptr;
+
+    void Init() override;
+    void StartConvert() override;
+    void EndConvert() override;
+    void Finish() override;
+    bool HasNext() override;
+    void Next() override;
+    void ConvertOneRecord() override;
+    bool IsTotalUncertain() override;
+    void CalcTotalRows() override;
+    std::int64_t CurrentRecNo() override;
+
+    void ReadError(const std::exception& error);
+    void SetValueError(int index, const std::string& value, const std::exception& error);
+    void WriteError(const std::exception& error);
+
+    /// Ends the writer of a set when it is still started: runs its `AfterWork` (rejected rows are
+    /// counted into `Status`, no bad-row file is open any more, so they are logged), and lets the
+    /// item prepare the destination afresh for the next run. Never raises; returns the number of
+    /// records the final flush rejected (already added to `Status.ErrorRows` and taken off
+    /// `Status.ConvertedRows`). Harmless when nothing is pending.
+    std::int64_t FinishSet();
+    /// True while a writer has run `BeforeWork` and still owes its `AfterWork`.
+    bool WriterStarted() const { return FStartedWriter != nullptr; }
+
+private:
+    /// Ends the current item's use of the writer: `AfterWork` when this is the end of the writer's
+    /// run, else a flush of its buffered rows. Rejected rows are handled like those of `Write`.
+    /// Returns false when the writer failed for another reason (recorded with HandleRecordError).
+    bool EndWriterUse(bool finalWork);
+    /// Counts `rejected` records of a flush, sends their values to the bad-row file when it is
+    /// ready, and records the error.
+    void HandleFlushError(std::int64_t rejected, const std::exception& error);
+
+    /// The writer whose `BeforeWork` ran and whose `AfterWork` is pending; null otherwise.
+    TDataWriter* FStartedWriter = nullptr;
+    /// The current item's buffered rows have been flushed (or the writer finished).
+    bool FItemWriterDone = false;
+    /// The bad-row file is bound to this item's reader.
+    bool FBadFileReady = false;
+};
+
+} // namespace kestrin
