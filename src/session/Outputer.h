@@ -2,6 +2,9 @@
 // Where a session run reports: lines for the log file (and the window's memo), and the record
 // loop's status events.
 
+#include "session/ProgressMonitor.h"
+
+#include <functional>
 #include <string>
 
 namespace kestrin {
@@ -46,6 +49,33 @@ protected:
     void ShowStart() override {}
     void ShowEnd() override;
     void ShowProgress() override {}
+};
+
+/// The execution page's outputer: lines go to the page's memo (and the log file), the status
+/// events drive a progress monitor.
+class TProgressConvertOutputer : public TConvertOutputer {
+public:
+    /// Receives every output line for the memo; set by the page.
+    std::function<void(const std::string&)> MemoLine;
+    /// Empties the memo; set by the page.
+    std::function<void()> MemoClear;
+
+    TGUIProgressMonitor& Monitor() { return FMonitor; }
+
+    /// Adds the line to the memo, then appends it to the log file.
+    void Output(const std::string& line) override;
+    /// Empties the memo and resets the monitor.
+    void Clear() override;
+
+protected:
+    void ShowError() override;
+    void ShowStopMessage() override {}
+    void ShowStart() override;
+    void ShowEnd() override;
+    void ShowProgress() override;
+
+private:
+    TGUIProgressMonitor FMonitor;
 };
 
 } // namespace kestrin

@@ -1,0 +1,97 @@
+#include "session/Outputer.h"
+
+#include "app/Log.h"
+#include "pgaccess/DBUtil.h"
+#include "session/ConvertStatus.h"
+
+namespace kestrin {
+
+void TOutputer::Output(const std::string& line) {
+    if (!FileName.empty()) {
+        AppendLogLine(FileName, line);
+    }
+}
+
+void TConvertOutputer::BindStatus() {
+    if (!Status) {
+        return;
+    }
+    Status->OnError = [this](TConvertStatus&) { ShowError(); };
+    Status->OnMessage = [this](TConvertStatus&) { ShowStopMessage(); };
+    Status->OnStart = [this](TConvertStatus&) { ShowStart(); };
+    Status->OnEnd = [this](TConvertStatus&) { ShowEnd(); };
+    Status->OnProgress = [this](TConvertStatus&) { ShowProgress(); };
+}
+
+void TLogConvertOutputer::ShowError() {
+    Output(Status->LastError);
+}
+
+void TLogConvertOutputer::ShowStopMessage() {
+    Output(Status->Message);
+}
+
+void TLogConvertOutputer::ShowEnd() {
+    if (!Status->SourceDesc.empty() && !Status->DestDesc.empty()) {
+        Output(Status->SourceDesc);
+        Output(Status->DestDesc);
+    }
+    std::string line = std::to_string(Status->ConvertedRows) + " records" +
+                       "    Elapsed: " + FormatElapsed(Status->ElapsedMs());
+    if (Status->ErrorRows > 0) {
+        line += ".  " + std::to_string(Status->ErrorRows) + " rows can not convert.";
+    }
+    Output(line);
+}
+
+void TProgressConvertOutputer::Output(const std::string& line) {
+    if (MemoLine) {
+        MemoLine(line);
+    }
+    TConvertOutputer::Output(line);
+}
+
+void TProgressConvertOutputer::Clear() {
+    if (MemoClear) {
+        MemoClear();
+    }
+    FMonitor.Reset();
+}
+
+void TProgressConvertOutputer::ShowError() {
+    Output(Status->LastError);
+}
+
+void TProgressConvertOutputer::ShowStart() {
+    FMonitor.StartNow();
+    FMonitor.SetTotal(Status->TotalRows);
+    FMonitor.SetUpdateInterval(TProgressMonitor::UpdateIntervalFor(Status->TotalRows));
+    FMonitor.SetProgress(0);
+}
+
+void TProgressConvertOutputer::ShowProgress() {
+    FMonitor.SetProgress(Status->ConvertedRows);
+}
+
+void TProgressConvertOutputer::ShowEnd() {
+    FMonitor.SetTotal(Status->TotalRows);
+    FMonitor.SetFinal(Status->ConvertedRows);
+    std::string text = std::to_string(Status->ConvertedRows) + " records" +
+                       ",    Elapsed: " + FormatElapsed(Status->ElapsedMs());
+    if (!Status->SourceDesc.empty() && !Status->DestDesc.empty()) {
+        text += ".    " + Status->SourceDesc + ",    " + Status->DestDesc;
+    }
+    text += ".    ";
+    if (Status->ErrorRows > 0) {
+        text += std::to_string(Status->ErrorRows) + " rows can not convert.";
+    }
+    FMonitor.ShowStatus(text);
+    Output(text);
+    std::string message = Status->LastError.empty() ? std::string() : "Error, please see log.    ";
+    message += Status->Message;
+    if (!message.empty()) {
+        FMonitor.SetMessage(message);
+    }
+}
+
+} // namespace kestrin
