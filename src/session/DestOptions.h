@@ -62,9 +62,10 @@ public:
     std::string DestFieldFormat(int i) const;
     std::string DestFieldNullIf(int i) const;
     bool IsDestFieldFlagged(int i) const;
-    /// The value of `name` in a name=value list (names compared exactly); empty when absent.
+    /// The value of `name` in a name=value list (letter case ignored); empty when absent.
     static std::string ListValue(const std::vector<std::string>& list, const std::string& name);
-    /// Sets `name`=`value` in a name=value list, replacing an entry of the same name.
+    /// Sets `name`=`value` in a name=value list, replacing an entry of the same name; an empty
+    /// value removes the entry.
     static void SetListValue(std::vector<std::string>& list, const std::string& name,
                              const std::string& value);
 

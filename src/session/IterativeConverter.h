@@ -123,8 +123,11 @@ private:
     /// Returns false when the writer failed for another reason (recorded with HandleRecordError).
     bool EndWriterUse(bool finalWork);
     /// Counts `rejected` records of a flush, sends their values to the bad-row file when it is
-    /// ready, and records the error.
-    void HandleFlushError(std::int64_t rejected, const std::exception& error);
+    /// ready (else to the error log), and records the error.
+    void HandleFlushError(TDataWriter& writer, std::int64_t rejected, const std::exception& error);
+    /// Runs the pending `AfterWork` of a started writer; never raises. Returns the records its
+    /// final flush rejected.
+    std::int64_t EndPendingWriter();
 
     /// The writer whose `BeforeWork` ran and whose `AfterWork` is pending; null otherwise.
     TDataWriter* FStartedWriter = nullptr;

@@ -33,6 +33,7 @@ const std::vector<std::string>& TDBWriteExecutor::FieldNames() const {
 void TValuesArrayExecutor::Prepare() {
     FGroupSize = GroupSize;
     FailedRows.clear();
+    FailedRowCount = 0;
     const std::string sql = SqlCreator().GetWriteSql();
     const std::size_t keyword = FindKeyword(sql, "values");
     if (keyword == std::string::npos) {
@@ -76,12 +77,19 @@ void TValuesArrayExecutor::Execute(int rowIndex) {
 }
 
 void TValuesArrayExecutor::Finish() {
+    FlushPending();
+}
+
+void TValuesArrayExecutor::FlushPending() {
     if (!FPending.empty()) {
         Flush();
     }
 }
 
 void TValuesArrayExecutor::Flush() {
+    // A failure before any row is tried must not report the rows of an earlier group.
+    FailedRows.clear();
+    FailedRowCount = 0;
     std::string statement = FHead;
     for (const std::string& row : FPending) {
         statement += row;
@@ -98,7 +106,6 @@ void TValuesArrayExecutor::Flush() {
     }
     std::vector<std::string> rows = std::move(FPending);
     FPending.clear();
-    FailedRows.clear();
     std::string message;
     for (std::string& row : rows) {
         row.pop_back();
@@ -109,6 +116,7 @@ void TValuesArrayExecutor::Flush() {
             const auto open = row.find('(');
             const auto close = row.rfind(')');
             FailedRows += "\r\n";
+            ++FailedRowCount;
             if (open != std::string::npos && close != std::string::npos && close > open) {
                 FailedRows += row.substr(open + 1, close - open - 1);
             }

@@ -34,6 +34,8 @@ public:
     virtual void SetValue(int rowIndex, int fieldIndex, const std::string& value) = 0;
     /// Starts a record: nothing of an earlier, possibly rejected, record may reach it.
     virtual void NewRecord() {}
+    /// Sends the rows buffered so far; raises like `Execute` when rows are rejected.
+    virtual void FlushPending() {}
     /// The connection the statements run on (not owned).
     virtual void SetQuery(TDBConnection& query) { FQuery = &query; }
 
@@ -42,6 +44,8 @@ public:
 
     /// Value lists of the rows that failed in the last group retry, each after a line break.
     std::string FailedRows;
+    /// Rows the last failing statement or group rejected.
+    int FailedRowCount = 0;
 
 protected:
     TDBConnection& Query() const;
@@ -70,6 +74,7 @@ public:
     void Execute(int rowIndex) override;
     void SetValue(int rowIndex, int fieldIndex, const std::string& value) override;
     void NewRecord() override;
+    void FlushPending() override;
 
     /// The statement head, up to and including the keyword values.
     const std::string& Head() const { return FHead; }

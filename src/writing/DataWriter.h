@@ -17,7 +17,8 @@ class TTableStruct;
 using TSampleRows = std::vector<std::vector<std::string>>;
 
 /// Base of every record sink. Calling order: the source-structure and sample hooks, `BeforeWork`
-/// once, then per record `NewRecord`, `SetValue` for every column and `Write`, `AfterWork` once.
+/// once, then per record `NewRecord`, `SetValue` for every column and `Write` (with `Flush` at any
+/// point between records), `AfterWork` once.
 class TDataWriter : public TObject {
 public:
     TDataWriter() = default;
@@ -38,6 +39,12 @@ public:
     virtual bool IsBatchMode() const { return false; }
     /// The value lists of the rows a failing batch rejected, each preceded by a line break.
     virtual std::string GetFailedRows() const { return {}; }
+    /// Records rejected by the last failing `Write`, `Flush` or `AfterWork`: the rows behind
+    /// `GetFailedRows` for a batching writer (0 when the failure rejected no row), else 1.
+    virtual int GetFailedRowCount() const { return IsBatchMode() ? 0 : 1; }
+    /// Sends the rows buffered so far, so their rejects are known now; the run goes on. Raises
+    /// like `Write` when rows are rejected.
+    virtual void Flush() {}
     virtual std::string GetDescription() const { return {}; }
     virtual bool NeedInitBySourceTableStruct() const { return true; }
     virtual void InitBySourceTableStruct(TTableStruct& sourceStruct) { (void)sourceStruct; }

@@ -22,6 +22,7 @@ void TUniDBWriter::BeforeWork() {
     RowCount = 0;
     FSkip = false;
     FFinishedFailedRows.clear();
+    FFinishedFailedRowCount = 0;
     if (GetFieldNames().empty()) {
         throw EDBWriterError("FieldNames is not init.");
     }
@@ -84,6 +85,7 @@ void TUniDBWriter::AfterWork() {
             failure = std::current_exception();
             // The record loop asks for the rows of the failed group after this call.
             FFinishedFailedRows = FExecutor->FailedRows;
+            FFinishedFailedRowCount = FExecutor->FailedRowCount;
         }
         FExecutor.reset();
     }
@@ -124,6 +126,19 @@ void TUniDBWriter::Write() {
 
 std::string TUniDBWriter::GetFailedRows() const {
     return FExecutor ? FExecutor->FailedRows : FFinishedFailedRows;
+}
+
+int TUniDBWriter::GetFailedRowCount() const {
+    if (!IsBatchMode()) {
+        return 1;
+    }
+    return FExecutor ? FExecutor->FailedRowCount : FFinishedFailedRowCount;
+}
+
+void TUniDBWriter::Flush() {
+    if (FExecutor) {
+        FExecutor->FlushPending();
+    }
 }
 
 std::string TUniDBWriter::GetDescription() const {

@@ -37,6 +37,9 @@ public:
     void Write() override;
     bool IsBatchMode() const override { return WriteMode != "one_by_one"; }
     std::string GetFailedRows() const override;
+    int GetFailedRowCount() const override;
+    /// Sends the rows the executor buffers; nothing happens outside a run.
+    void Flush() override;
     std::string GetDescription() const override;
 
     /// Sets `WriteMode`; here always "one_by_one".
@@ -74,6 +77,7 @@ private:
     std::vector<std::string> FExecutorFieldNames;
     /// The failed rows of a group that failed in `AfterWork`, after the executor is gone.
     std::string FFinishedFailedRows;
+    int FFinishedFailedRowCount = 0;
     TWriteTimeZone FTimeZone;
 };
 

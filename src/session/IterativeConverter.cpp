@@ -1,0 +1,390 @@
+#include "session/IterativeConverter.h"
+
+#include "app/Log.h"
+#include "platform/TextConv.h"
+#include "session/ConvertItem.h"
+#include "session/ConvertOptions.h"
+#include "session/DestOptions.h"
+#include "textsource/DataReader.h"
+#include "writing/BadFileCreator.h"
+#include "writing/DataWriter.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace kestrin {
+
+std::function<void()> TIterativeConverter::ProcessMessagesHook;
+
+TIterativeConverter::TIterativeConverter() = default;
+
+TIterativeConverter::~TIterativeConverter() = default;
+
+bool TIterativeConverter::Execute() {
+    try {
+        Init();
+        StartConvert();
+        ConvertLoop();
+        EndConvert();
+    } catch (...) {
+        try {
+            Finish();
+        } catch (const std::exception& e) {
+            // The failure that ended the item is the one to report.
+            Global().Error(std::string("Finish after a failed item: ") + e.what());
+        }
+        throw;
+    }
+    Finish();
+    return true;
+}
+
+void TIterativeConverter::StartConvert() {
+    Stopped = false;
+    LoggedErrorCount = 0;
+    CalcTotalRows();
+    Status.Start();
+}
+
+void TIterativeConverter::ConvertLoop() {
+    RecordIndex = 0;
+    StepName = "HasNext";
+    while (HasNext() && !ShouldStop()) {
+        StepName = "ConvertOneRecord";
+        ConvertOneRecord();
+        StepName = "DoAfterConvertOneRecord";
+        DoAfterConvertOneRecord();
+        StepName = "Next";
+        Next();
+        ++RecordIndex;
+    }
+}
+
+bool TIterativeConverter::ShouldStop() {
+    if (Stopped) {
+        return true;
+    }
+    if (MaxErrors > 0 && Status.ErrorRows > MaxErrors) {
+        Status.Message = "Maxinum error count (" + std::to_string(MaxErrors) + ") exceeded. ";
+        Global().Info(Status.Message);
+        Status.Fire(Status.OnMessage);
+        return true;
+    }
+    return !IsTotalUncertain() && Status.TotalRows < CurrentRecNo();
+}
+
+void TIterativeConverter::DoAfterConvertOneRecord() {
+    UpdateConvertedCount();
+    Status.Fire(Status.OnProgress);
+    if (ProcessMessagesHook) {
+        ProcessMessagesHook();
+    }
+}
+
+void TIterativeConverter::UpdateConvertedCount() {
+    Status.ConvertedRows = std::max<std::int64_t>(0, CurrentRecNo() - Status.ErrorRows);
+}
+
+void TIterativeConverter::HandleRecordError(const std::string& message) {
+    Status.LastError = "On record index " + std::to_string(CurrentRecNo()) + ", " + message;
+    Status.Fire(Status.OnError);
+    Global().Error(message);
+}
+
+void TIterativeConverter::HandleDataError(const std::string& text, const std::string& message) {
+    Status.LastError = text + "\r\n" + message;
+    Status.Fire(Status.OnError);
+    if (LoggedErrorCount <= 4) {
+        Global().Error(message);
+        ++LoggedErrorCount;
+    }
+}
+
+// ---- TGridDataConverter
+
+void TGridDataConverter::Init() {
+    // Nothing of the previous item may be used once this one fails half-way.
+    DataReader = nullptr;
+    DataWriter = nullptr;
+    BadFileCreator = nullptr;
+    FBadFileReady = false;
+    FItemWriterDone = false;
+    if (!ConvertItem) {
+        throw std::logic_error("TGridDataConverter: no convert item");
+    }
+    Global().Debug("TGridDataConverter.Init ConvertItem.Prepare");
+    ConvertItem->Prepare();
+    Global().Debug("TGridDataConverter.Init DataReader");
+    DataReader = ConvertItem->DataReader;
+    Global().Debug("TGridDataConverter.Init DataWriter");
+    DataWriter = ConvertItem->DataWriter;
+    if (!DataReader || !DataWriter) {
+        throw std::logic_error("TGridDataConverter: the item has no reader or no writer");
+    }
+    Global().Debug("TGridDataConverter.Init BadFileCreator");
+    BadFileCreator = &ConvertItem->BadFileCreator();
+    MaxErrors = ConvertItem->MiscOptions ? ConvertItem->MiscOptions->ErrorsToAllow
+                                         : TConvertMiscOptions::DefaultErrorsToAllow;
+    Status.SourceDesc = DataReader->SourceDescription();
+    Status.DestDesc = DataWriter->GetDescription();
+    Global().Debug("TGridDataConverter.Init DataReader.Open");
+    DataReader->Open();
+    Global().Debug("TGridDataConverter.Init ConvertItem.DoAfterDataReaderOpen");
+    ConvertItem->DoAfterDataReaderOpen();
+    Global().Debug("TGridDataConverter.Init BadFileCreator.StartCreate");
+    BadFileCreator->StartCreate();
+    FBadFileReady = true;
+    FieldCount = DataReader->ColumnCount();
+}
+
+namespace {
+
+/// The destination flags of the item: a single item is its own whole set.
+struct TSetPosition {
+    bool InSet = false;
+    bool First = true;
+    bool Last = true;
+};
+
+TSetPosition SetPositionOf(const TConvertItem* item) {
+    if (!item || !item->DestOptions || !item->DestOptions->InSet) {
+        return {};
+    }
+    return {true, item->DestOptions->FirstInSet, item->DestOptions->LastInSet};
+}
+
+} // namespace
+
+void TGridDataConverter::StartConvert() {
+    TIterativeConverter::StartConvert();
+    try {
+        const TSetPosition position = SetPositionOf(ConvertItem);
+        // A set starts its writer with the first item that gets here; a writer still started
+        // from an unfinished earlier run is finished before a new run begins.
+        const bool begin = !position.InSet || position.First || FStartedWriter != DataWriter;
+        if (begin) {
+            if (FStartedWriter) {
+                EndPendingWriter();
+            }
+            Global().Debug("TGridDataConverter.StartConvert DataWriter.BeforeWork");
+            DataWriter->BeforeWork();
+            FStartedWriter = DataWriter;
+        }
+        Global().Debug("TGridDataConverter.StartConvert DataReader.GotoIndex");
+        if (!DataReader->RowCountUncertain() && DataReader->RowCount() > 0) {
+            DataReader->GotoIndex(1);
+        }
+        Global().Debug("TGridDataConverter.StartConvert Done");
+    } catch (const std::exception& e) {
+        HandleRecordError(e.what());
+        throw std::runtime_error(e.what());
+    }
+}
+
+bool TGridDataConverter::EndWriterUse(bool finalWork) {
+    FItemWriterDone = true;
+    if (!FStartedWriter) {
+        return true;
+    }
+    TDataWriter& writer = *FStartedWriter;
+    try {
+        if (finalWork) {
+            Global().Debug("TGridDataConverter.EndConvert DataWriter.AfterWork");
+            FStartedWriter = nullptr;
+            writer.AfterWork();
+        } else {
+            Global().Debug("TGridDataConverter.EndConvert DataWriter.Flush");
+            writer.Flush();
+        }
+    } catch (const std::exception& e) {
+        const std::int64_t rejected = writer.IsBatchMode() ? writer.GetFailedRowCount() : 0;
+        if (rejected <= 0) {
+            HandleRecordError(e.what());
+            return false;
+        }
+        HandleFlushError(writer, rejected, e);
+    }
+    return true;
+}
+
+void TGridDataConverter::HandleFlushError(TDataWriter& writer, std::int64_t rejected,
+                                          const std::exception& error) {
+    Status.ErrorRows += rejected;
+    Status.ConvertedRows = std::max<std::int64_t>(0, Status.ConvertedRows - rejected);
+    const std::string rows = writer.GetFailedRows();
+    if (FBadFileReady && BadFileCreator && !rows.empty()) {
+        try {
+            BadFileCreator->AddText(rows);
+        } catch (const std::exception& e) {
+            Global().Error(std::string("Write bad file error: ") + e.what());
+        }
+    } else if (!rows.empty()) {
+        // No bad-row file is open any more: the rows go to the log so they are not lost.
+        Global().Error("Rejected rows:" + rows);
+    }
+    HandleDataError("Write Data Error, at: end of data, Rows rejected: " + std::to_string(rejected),
+                    error.what());
+}
+
+void TGridDataConverter::EndConvert() {
+    const TSetPosition position = SetPositionOf(ConvertItem);
+    if (!EndWriterUse(!position.InSet || position.Last)) {
+        return;
+    }
+    Global().Debug("TGridDataConverter.EndConvert Done");
+    if (BadFileCreator && BadFileCreator->HasBadRows()) {
+        HandleRecordError("Please see the Bad File: " + BadFileCreator->FileName() + ".");
+    }
+    if (!Stopped && Status.ErrorRows == 0 && Status.ConvertedRows != Status.TotalRows) {
+        Status.TotalRows = Status.ConvertedRows;
+    }
+    Status.Finish();
+}
+
+void TGridDataConverter::Finish() {
+    if (FStartedWriter && !FItemWriterDone) {
+        // The item ended by an exception: its buffered rows are sent (and the writer's run ended
+        // when nothing else of it follows) before the bad-row file closes.
+        const TSetPosition position = SetPositionOf(ConvertItem);
+        try {
+            EndWriterUse(!position.InSet || position.Last);
+        } catch (const std::exception& e) {
+            Global().Error(std::string("TGridDataConverter.Finish: ") + e.what());
+        }
+    }
+    FItemWriterDone = true;
+    FBadFileReady = false;
+    if (BadFileCreator) {
+        BadFileCreator->Finish();
+    }
+    if (DataReader) {
+        DataReader->Close();
+    }
+}
+
+std::int64_t TGridDataConverter::FinishSet() {
+    const std::int64_t rejected = EndPendingWriter();
+    if (ConvertItem) {
+        ConvertItem->ResetSet();
+    }
+    return rejected;
+}
+
+std::int64_t TGridDataConverter::EndPendingWriter() {
+    std::int64_t rejected = 0;
+    if (FStartedWriter) {
+        TDataWriter& writer = *FStartedWriter;
+        FStartedWriter = nullptr;
+        Global().Debug("TGridDataConverter.FinishSet DataWriter.AfterWork");
+        try {
+            writer.AfterWork();
+        } catch (const std::exception& e) {
+            try {
+                rejected = writer.IsBatchMode() ? writer.GetFailedRowCount() : 0;
+                if (rejected > 0) {
+                    HandleFlushError(writer, rejected, e);
+                } else {
+                    HandleRecordError(e.what());
+                }
+            } catch (const std::exception& inner) {
+                Global().Error(std::string("TGridDataConverter.FinishSet: ") + inner.what());
+            }
+        }
+    }
+    return rejected;
+}
+
+bool TGridDataConverter::HasNext() {
+    return DataReader->HasNext();
+}
+
+void TGridDataConverter::Next() {
+    try {
+        DataReader->Next();
+    } catch (const std::exception& e) {
+        ReadError(e);
+    }
+}
+
+void TGridDataConverter::ConvertOneRecord() {
+    DataWriter->NewRecord();
+    for (int i = 0; i < FieldCount; ++i) {
+        std::string value;
+        try {
+            value = std::string(DataReader->FilteredValue(i));
+        } catch (const std::exception& e) {
+            Global().Debug("TGridDataConverter.ConvertOneRecord DataReader.FilteredValue(" +
+                           std::to_string(i) + ")");
+            ReadError(e);
+            return;
+        }
+        try {
+            DataWriter->SetValue(i, value);
+        } catch (const std::exception& e) {
+            Global().Debug("TGridDataConverter.ConvertOneRecord DataWriter.SetValue(" + std::to_string(i) +
+                           ")");
+            SetValueError(i, value, e);
+            return;
+        }
+    }
+    try {
+        DataWriter->Write();
+    } catch (const std::exception& e) {
+        if (Status.ErrorRows < 20) {
+            Global().Debug("TGridDataConverter.ConvertOneRecord DataWriter.Write " +
+                           DataReader->PositionText() + ": " + e.what());
+        } else if (Status.ErrorRows == 20) {
+            Global().Debug("TGridDataConverter.ConvertOneRecord DataWriter.Write Error Count>20");
+        }
+        WriteError(e);
+    }
+}
+
+bool TGridDataConverter::IsTotalUncertain() {
+    return DataReader->RowCountUncertain();
+}
+
+void TGridDataConverter::CalcTotalRows() {
+    Status.TotalRows = DataReader->RowCount();
+    Global().Debug("CalcTotalRows: " + std::to_string(Status.TotalRows));
+}
+
+std::int64_t TGridDataConverter::CurrentRecNo() {
+    return DataReader ? DataReader->RecNo() : 0;
+}
+
+void TGridDataConverter::ReadError(const std::exception& error) {
+    ++Status.ErrorRows;
+    HandleDataError("Read Data Error, at: " + DataReader->PositionText(), error.what());
+}
+
+void TGridDataConverter::SetValueError(int index, const std::string& value, const std::exception& error) {
+    ++Status.ErrorRows;
+    BadFileCreator->AddCurrentRecord();
+    HandleDataError("Set Value Error, at " + DataReader->PositionText() + ", Col: " + std::to_string(index) +
+                        " [" + DataReader->ColumnName(index) + "]" + ", Value: " + value,
+                    error.what());
+}
+
+void TGridDataConverter::WriteError(const std::exception& error) {
+    // A batching writer may reject several buffered records with one failing Write.
+    const bool batch = DataWriter->IsBatchMode();
+    Status.ErrorRows += batch ? std::max(1, DataWriter->GetFailedRowCount()) : 1;
+    std::string text = "Write Data Error, at: " + DataReader->PositionText() + "\r\n";
+    for (int i = 0; i < FieldCount; ++i) {
+        const std::string value = Trim(DataReader->ColumnValue(i));
+        text += "Col: " + std::to_string(i) + "  Value: " + value +
+                "  Length: " + std::to_string(Utf8Length(value)) + "\r\n";
+    }
+    if (batch) {
+        const std::string rows = DataWriter->GetFailedRows();
+        if (!rows.empty()) {
+            BadFileCreator->AddText(rows);
+        }
+    } else {
+        BadFileCreator->AddCurrentRecord();
+    }
+    HandleDataError(text, error.what());
+}
+
+} // namespace kestrin

@@ -1,0 +1,346 @@
+#include "session/TableDestOptions.h"
+
+#include "app/ConvertApp.h"
+#include "app/Log.h"
+#include "app/MyIniFile.h"
+#include "pgaccess/DBConvertObjectFactory.h"
+#include "pgaccess/DBDictionary.h"
+#include "pgaccess/DBObjectFactory.h"
+#include "pgaccess/DBUtil.h"
+#include "platform/IniFile.h"
+#include "platform/TextConv.h"
+#include "values/DBTableStruct.h"
+#include "values/DateFormatMatcher.h"
+#include "writing/DBWriter.h"
+#include "writing/SqlWriter.h"
+#include "writing/UniDBWriter.h"
+
+#include <array>
+#include <stdexcept>
+
+namespace kestrin {
+
+namespace {
+
+constexpr std::array<const char*, 4> LoadTypeModes{"Append", "Replace", "Update", "Upsert"};
+
+bool UsesUpdateKey(const std::string& mode) {
+    return SameTextAscii(mode, "Update") || SameTextAscii(mode, "Upsert");
+}
+
+/// The name=value list as the structure keeps it.
+TNameValueList ToNameValueList(const std::vector<std::string>& list) {
+    TNameValueList result;
+    for (const auto& entry : list) {
+        const auto eq = entry.find('=');
+        if (eq == std::string::npos) {
+            result.SetValue(entry, "");
+        } else {
+            result.SetValue(entry.substr(0, eq), entry.substr(eq + 1));
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+// ---- TDestSchemaOptions
+
+TDestSchemaOptions::TDestSchemaOptions() {
+    TDBObjectFactory* factory = DestDBObjectFactory();
+    if (factory && factory->Connected() && factory->GetDBDictionary()) {
+        try {
+            SchemaName = factory->GetDBDictionary()->GetDefaultSchema();
+        } catch (const std::exception& e) {
+            Global().Debug(std::string("TDestSchemaOptions, GetDefaultSchema: ") + e.what());
+        }
+    }
+}
+
+void TDestSchemaOptions::SaveToFile(const std::string& fileName, const std::string& section) const {
+    TIniFile ini(fileName);
+    ini.WriteString(section, "DestSchema", SchemaName);
+}
+
+void TDestSchemaOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
+    TMyIniFile ini(ExpandFileName(fileName));
+    SchemaName = ini.ReadString(section, "DestSchema", "");
+    if (SchemaName.empty()) {
+        SchemaName = ini.ReadString(section, "Schema", "");
+    }
+}
+
+bool TDestSchemaOptions::SameAs(const TDataConvertModel& other) const {
+    return SchemaName == SameClass<TDestSchemaOptions>(other).SchemaName;
+}
+
+void TDestSchemaOptions::Describe(std::string& text) const {
+    TDataConvertModel::Describe(text);
+    text += "\r\nSchema: " + SchemaName;
+}
+
+// ---- TDestTableOptions
+
+int TDestTableOptions::LoadTypeOf(const std::string& mode) {
+    for (std::size_t i = 0; i < LoadTypeModes.size(); ++i) {
+        if (SameTextAscii(mode, LoadTypeModes[i])) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+std::string TDestTableOptions::ModeOfLoadType(long long loadType) {
+    if (loadType < 0 || loadType >= static_cast<long long>(LoadTypeModes.size())) {
+        return {};
+    }
+    return LoadTypeModes[static_cast<std::size_t>(loadType)];
+}
+
+void TDestTableOptions::SaveToFile(const std::string& fileName, const std::string& section) const {
+    TIniFile ini(fileName);
+    ini.WriteString(section, "DestTable", TableName);
+    const std::string mode = ImportMode.empty() ? std::string("Replace") : ImportMode;
+    const int loadType = LoadTypeOf(mode);
+    if (loadType >= 0) {
+        ini.WriteInteger(section, "LoadType", loadType);
+    }
+    if (UsesUpdateKey(mode)) {
+        ini.WriteString(section, "UpdateKey", UpdateKey);
+    } else {
+        // A key saved earlier under another mode must not come back with this one.
+        ini.DeleteKey(section, "UpdateKey");
+    }
+    ini.WriteString(section, "SaveToSqlFile", SqlFileName);
+    ini.WriteString(section, "SqlToSqlEncoding", SqlFileEncoding);
+}
+
+void TDestTableOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
+    TMyIniFile ini(ExpandFileName(fileName));
+    TableName = ini.ReadString(section, "DestTable", "");
+    if (TableName.empty()) {
+        TableName = ini.ReadString(section, "Table", "");
+    }
+    const std::string mode = ModeOfLoadType(ini.ReadInteger(section, "LoadType", 0));
+    if (!mode.empty()) {
+        ImportMode = mode;
+    }
+    UpdateKey = ini.ReadString(section, "UpdateKey", "");
+    SqlFileName = ini.ReadString(section, "SaveToSqlFile", "");
+    SqlFileEncoding = ini.ReadString(section, "SqlToSqlEncoding", "");
+}
+
+bool TDestTableOptions::SameAs(const TDataConvertModel& other) const {
+    const auto& o = SameClass<TDestTableOptions>(other);
+    return SchemaName == o.SchemaName && TableName == o.TableName && ImportMode == o.ImportMode &&
+           UpdateKey == o.UpdateKey && SqlFileName == o.SqlFileName && SqlFileEncoding == o.SqlFileEncoding;
+}
+
+void TDestTableOptions::Describe(std::string& text) const {
+    TDataConvertModel::Describe(text);
+    text += "\r\nSchema: " + SchemaName + ", Table: " + TableName + ", ImportMode: " + ImportMode +
+            ", UpdateKey: " + UpdateKey + ", SqlFile: " + SqlFileName +
+            ", SqlFileEncoding: " + SqlFileEncoding;
+}
+
+// ---- TTableDestOptions
+
+TTableDestOptions::TTableDestOptions() {
+    CreateWriters();
+    FSchemaOptions = std::make_unique<TDestSchemaOptions>();
+    FTableOptions = std::make_unique<TDestTableOptions>();
+    FTableOptions->SchemaName = FSchemaOptions->SchemaName;
+    FTableStruct = std::make_unique<TDBTableStruct>();
+    FTableStruct->SetObjectFactory(DestDBObjectFactory());
+    FDateMatcher = std::make_unique<TTableDateFormatMatcher>(*FTableStruct);
+    DateMatcher = FDateMatcher.get();
+}
+
+TTableDestOptions::~TTableDestOptions() {
+    DateMatcher = nullptr;
+    TTableDestOptions::FreeWriters();
+}
+
+std::string& TTableDestOptions::SchemaName() const {
+    return FSchemaOptions->SchemaName;
+}
+
+std::string& TTableDestOptions::TableName() const {
+    return FTableOptions->TableName;
+}
+
+std::string& TTableDestOptions::ImportMode() const {
+    return FTableOptions->ImportMode;
+}
+
+std::string& TTableDestOptions::UpdateKey() const {
+    return FTableOptions->UpdateKey;
+}
+
+void TTableDestOptions::CreateWriters() {
+    if (TDBConvertObjectFactory* factory = DestConvertObjectFactory()) {
+        FDBWriter = factory->CreateWriter<TDBWriter, TUniDBWriter>();
+    }
+    FSqlWriter = std::make_unique<TSqlWriter>();
+}
+
+void TTableDestOptions::FreeWriters() {
+    DataWriter = nullptr;
+    FDBWriter.reset();
+    FSqlWriter.reset();
+}
+
+void TTableDestOptions::SaveToFile(const std::string& fileName, const std::string& section) const {
+    FSchemaOptions->SaveToFile(fileName, section);
+    FTableOptions->SaveToFile(fileName, section);
+    TIniFile ini(fileName);
+    ini.WriteString(section, "DestFields", DestFieldsText());
+}
+
+std::string TTableDestOptions::DestFieldsText() const {
+    std::string text;
+    for (std::size_t i = 0; i < DestFieldNames.size(); ++i) {
+        const std::string& name = DestFieldNames[i];
+        const int index = static_cast<int>(i);
+        if (i > 0) {
+            text += "|";
+        }
+        text += name + "#" + FTableStruct->FieldDBTypes.Value(name) + "#" + DestFieldFormat(index) + "#" +
+                DestFieldNullIf(index);
+    }
+    return text;
+}
+
+std::string TTableDestOptions::FieldSeparatorOf(const std::string& text) {
+    if (text.find('#') != std::string::npos) {
+        return "#";
+    }
+    for (const char* separator : {",", "#", "*"}) {
+        if (text.find(separator) != std::string::npos) {
+            return separator;
+        }
+    }
+    return "#";
+}
+
+void TTableDestOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
+    FSchemaOptions->LoadFromFile(fileName, section);
+    FTableOptions->LoadFromFile(fileName, section);
+    FTableOptions->SchemaName = FSchemaOptions->SchemaName;
+
+    TMyIniFile ini(ExpandFileName(fileName));
+    std::string text = ini.ReadString(section, "DestFields", "");
+    if (text.empty()) {
+        text = ini.ReadString(section, "Fields", "");
+    }
+    if (text.empty()) {
+        return;
+    }
+    const std::string separator = FieldSeparatorOf(text);
+    std::vector<std::string> entries;
+    SplitText(text, "|", entries);
+    // Loading replaces the mapping; a second load must not append to the first.
+    ClearDestItems();
+    std::vector<std::string> parts;
+    for (const auto& entry : entries) {
+        SplitText(entry, separator, parts);
+        if (parts.size() < 3) {
+            throw std::runtime_error("TTableDestOptions.LoadFromFile, Parse Fields Error.");
+        }
+        TDestItemInfo info;
+        info.Name = parts[0];
+        if (parts.size() == 3) {
+            info.NullIf = parts[2];
+        } else {
+            info.DataFormat = parts[2];
+            info.NullIf = parts[3];
+        }
+        AddDestItemRaw(info);
+    }
+}
+
+bool TTableDestOptions::SameAs(const TDataConvertModel& other) const {
+    const auto& o = SameClass<TTableDestOptions>(other);
+    return TDestOptions::SameAs(other) && FSchemaOptions->SameAs(*o.FSchemaOptions) &&
+           FTableOptions->SameAs(*o.FTableOptions);
+}
+
+void TTableDestOptions::Describe(std::string& text) const {
+    TDestOptions::Describe(text);
+    std::string schema;
+    FSchemaOptions->Describe(schema);
+    std::string table;
+    FTableOptions->Describe(table);
+    text += "\r\n" + schema + "\r\n" + table;
+    text += "\r\nDest Selected Field Type:\r\n";
+    bool first = true;
+    for (const auto& [name, type] : FTableStruct->FieldTypeNames()) {
+        text += (first ? "" : ", ") + name + "=" + type;
+        first = false;
+    }
+    text += "\r\nDest All Field DB Type:\r\n";
+    first = true;
+    for (const auto& [name, type] : FTableStruct->FieldDBTypes) {
+        text += (first ? "" : ", ") + name + "=" + type;
+        first = false;
+    }
+}
+
+void TTableDestOptions::Refresh() {
+    FTableStruct->Clear();
+    FTableOptions->SchemaName = FSchemaOptions->SchemaName;
+    if (Trim(FTableOptions->TableName).empty()) {
+        return;
+    }
+    FTableStruct->SchemaName = FSchemaOptions->SchemaName;
+    FTableStruct->TableName = FTableOptions->TableName;
+    FTableStruct->ImportMode = FTableOptions->ImportMode;
+    FTableStruct->UpdateKey = FTableOptions->UpdateKey;
+    FTableStruct->FillStruct();
+    if (!DestFieldNames.empty()) {
+        FTableStruct->SetFieldNames(DestFieldNames);
+        FTableStruct->DateFormats = ToNameValueList(DateFormats);
+        FTableStruct->NullIfs = ToNameValueList(NullIfs);
+    }
+}
+
+void TTableDestOptions::PrepareWriter() {
+    if (!FTableOptions->SqlFileName.empty()) {
+        FSqlWriter->SetFileName(FTableOptions->SqlFileName);
+        FSqlWriter->SetEncodingName(FTableOptions->SqlFileEncoding);
+        FSqlWriter->SetTableStruct(*FTableStruct);
+        DataWriter = FSqlWriter.get();
+        return;
+    }
+    if (!FDBWriter) {
+        throw std::runtime_error("TTableDestOptions.PrepareWriter: there is no destination database writer.");
+    }
+    FDBWriter->SetTableStruct(*FTableStruct);
+    DataWriter = FDBWriter.get();
+}
+
+bool TTableDestOptions::CanConvert() const {
+    return !SameTextAscii(FTableOptions->ImportMode, "Struct Only");
+}
+
+std::string TTableDestOptions::GetDestDescription() const {
+    std::string connectionName;
+    if (TDBObjectFactory* factory = DestDBObjectFactory(); factory && factory->GetConnection()) {
+        connectionName = GetConnectionName(*factory->GetConnection());
+    }
+    const std::string schema = Trim(FSchemaOptions->SchemaName);
+    return "DB: " + connectionName + ", Table: " + (schema.empty() ? std::string() : schema + ".") +
+           Trim(FTableOptions->TableName);
+}
+
+std::string TTableDestOptions::GetDestName() const {
+    return Trim(FTableOptions->TableName);
+}
+
+void TTableDestOptions::AddAutoDetectItems() {
+    for (const auto& name : FTableStruct->AllFieldNames) {
+        AddDestItem({name, std::string(AutoDetectColumnFormat), "", false});
+    }
+}
+
+} // namespace kestrin
