@@ -5,6 +5,7 @@
 #include "pgaccess/DBObjectFactory.h"
 #include "pgaccess/PostgresConvertClassInit.h"
 #include "pgaccess/PostgresDBClassInit.h"
+#include "session/SessionClassInit.h"
 
 #include <array>
 #include <stdexcept>
@@ -53,6 +54,7 @@ void TDBConvertApp::InitDestDBType() {
 void TDBConvertApp::CreateDBObjectFactories() {
     RegisterPostgresDBClasses();
     RegisterPostgresConvertClasses();
+    RegisterSessionClasses();
     InitSourceDBType();
     InitDestDBType();
     if (!SourceDBType.empty()) {

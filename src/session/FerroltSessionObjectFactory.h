@@ -1,26 +1,24 @@
 #pragma once
-// The session object factory of this program: text files and folders of text files into tables.
+// The session object factory of this program: one text file (".ldr") or a folder of text files
+// (".ldm") into one table.
 
-#include "session/Outputer.h"
-#include "session/SessionExecutor.h"
-#include "session/SessionObjectFactory.h"
-#include "session/TaskSession.h"
-
-#include <stdexcept>
+#include "session/ConvertSessionObjectFactory.h"
 
 namespace kestrin {
 
-// Placeholder until the registrations exist.
-class TFerroltSessionObjectFactory : public TSessionObjectFactory {
+class TFerroltSessionObjectFactory : public TConvertSessionObjectFactory {
 public:
-    bool IsSessionFile(const std::string&) const override { return false; }
-    std::unique_ptr<TTaskSession> LoadSession(const std::string&) override {
-        throw std::runtime_error("sessions are not available");
-    }
-    std::unique_ptr<TSessionExecutor> NewExecutor() override { return nullptr; }
-    std::unique_ptr<TOutputer> NewOutputer(const std::string&, const std::string&) override {
-        return nullptr;
-    }
+    TFerroltSessionObjectFactory();
+
+    /// A table destination gets the table field-map controller.
+    std::unique_ptr<TObject> NewFieldMapController(const TConvertTypeOptions& options) override;
+    TDialogClass GetDialogClass(const std::string& itemType, const std::string& dlgType) const override;
+
+protected:
+    void RegisterExtensions() override;
+    void RegisterSessionFileSettings() override;
+    void RegisterFormClasses() override {}
+    void RegisterTypeClasses() override;
 };
 
 } // namespace kestrin

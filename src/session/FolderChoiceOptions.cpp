@@ -1,0 +1,150 @@
+#include "session/FolderChoiceOptions.h"
+
+#include "app/Log.h"
+#include "app/MyIniFile.h"
+#include "platform/IniFile.h"
+#include "textsource/FileSourceOptions.h"
+
+#include <filesystem>
+
+namespace kestrin {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/// Moves a file without ever replacing an existing one; across file systems by copy and delete.
+bool MoveFileNoReplace(const std::string& source, const std::string& target) {
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(target, error))) {
+        return false;
+    }
+    fs::rename(source, target, error);
+    if (!error) {
+        return true;
+    }
+    if (error != std::errc::cross_device_link) {
+        return false;
+    }
+    if (!fs::copy_file(source, target, fs::copy_options::none, error) || error) {
+        return false;
+    }
+    if (!fs::remove(source, error) || error) {
+        fs::remove(target, error);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void TSourceSetChoiceOptions::AfterConvertAll(const std::vector<std::string>&) {}
+
+void TFolderChoiceOptions::SaveToFile(const std::string& fileName, const std::string& section) const {
+    TIniFile ini(fileName);
+    ini.WriteString(section, "DataFolder", DataFolder);
+    ini.WriteBool(section, "Recursive", Recursive);
+    ini.WriteString(section, "Filter", Filter);
+    ini.WriteBool(section, "MoveFiles", MoveFiles);
+    ini.WriteString(section, "MoveToFolder", MoveToFolder);
+}
+
+void TFolderChoiceOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
+    TMyIniFile ini(ExpandFileName(fileName));
+    DataFolder = ini.ReadString(section, "DataFolder", "");
+    Recursive = ini.ReadBool(section, "Recursive", false);
+    Filter = ini.ReadString(section, "Filter", "");
+    if (Filter.empty()) {
+        const std::string ext = ini.ReadString(section, "Ext", "");
+        Filter = ext.empty() || ext == "all" ? "*.*" : "*." + ext;
+    }
+    MoveFiles = ini.ReadBool(section, "MoveFiles", false);
+    MoveToFolder = ini.ReadString(section, "MoveToFolder", "");
+    FileNameAsColumn = false;
+    FileNameWithoutExt = false;
+    Refresh();
+}
+
+bool TFolderChoiceOptions::SameAs(const TDataConvertModel& other) const {
+    const auto& o = SameClass<TFolderChoiceOptions>(other);
+    return DataFolder == o.DataFolder && Recursive == o.Recursive && Filter == o.Filter &&
+           MoveFiles == o.MoveFiles && MoveToFolder == o.MoveToFolder;
+}
+
+void TFolderChoiceOptions::Refresh() {
+    Scanner.Clear();
+    Scanner.Folder = DataFolder;
+    if (Scanner.Folder.empty() || Scanner.Folder.back() != '/') {
+        Scanner.Folder += '/';
+    }
+    Scanner.Mask = Filter;
+    Scanner.IncludeSubFolders = Recursive;
+    // An unset folder lists nothing rather than the root of the file system.
+    if (!DataFolder.empty()) {
+        Scanner.Scan();
+    }
+    FRelativeNames.clear();
+    for (const auto& file : Scanner.Files) {
+        FRelativeNames.push_back(ToRelative(file));
+    }
+}
+
+void TFolderChoiceOptions::Describe(std::string& text) const {
+    TDataConvertModel::Describe(text);
+    text += "\r\nDataFolder: " + DataFolder + ", Recursive: " + (Recursive ? "1" : "0") +
+            ", Filter: " + Filter + ", MoveFiles: " + (MoveFiles ? "1" : "0") +
+            ", MoveToFolder: " + MoveToFolder + ", FileCount: " + std::to_string(Scanner.FileCount);
+}
+
+std::string TFolderChoiceOptions::ToRelative(const std::string& path) const {
+    const std::string prefix = Scanner.Folder;
+    if (!DataFolder.empty() && path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0) {
+        return path.substr(prefix.size());
+    }
+    return path;
+}
+
+std::string TFolderChoiceOptions::ToAbsolute(const std::string& name) const {
+    if (name.empty() || name.front() == '/' || DataFolder.empty()) {
+        return name;
+    }
+    return Scanner.Folder + name;
+}
+
+void TFolderChoiceOptions::SelectItem(TSourceOptions& sourceOptions, int i) {
+    auto& fileOptions = *TRttiUtil::AsType<TFileSourceOptions>(&sourceOptions);
+    fileOptions.AddFileNameColumn = FileNameAsColumn;
+    fileOptions.FileNameWithoutExt = FileNameWithoutExt;
+    fileOptions.SetSourceFile(ToAbsolute(Scanner.Files.at(static_cast<std::size_t>(i))));
+}
+
+int TFolderChoiceOptions::IndexOfItem(const std::string& name) const {
+    for (std::size_t i = 0; i < FRelativeNames.size(); ++i) {
+        if (FRelativeNames[i] == name) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+std::string TFolderChoiceOptions::GetItemDisplayName(int i) const {
+    return FRelativeNames.at(static_cast<std::size_t>(i));
+}
+
+void TFolderChoiceOptions::AfterConvertAll(const std::vector<std::string>& succeededItems) {
+    // Without a target folder nothing moves (the files would land in the file-system root).
+    if (!MoveFiles || MoveToFolder.empty()) {
+        return;
+    }
+    for (const auto& source : succeededItems) {
+        std::string target = MoveToFolder;
+        if (target.back() != '/') {
+            target += '/';
+        }
+        target += fs::path(source).filename().string();
+        Global().Debug("Move file " + source + " to " + target);
+        MoveFileNoReplace(source, target);
+    }
+}
+
+} // namespace kestrin

@@ -1,0 +1,129 @@
+#include "session/FolderScanner.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace kestrin {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+/// The entries of a folder in name order; an unreadable folder has none.
+std::vector<fs::directory_entry> SortedEntries(const std::string& folder) {
+    std::vector<fs::directory_entry> entries;
+    std::error_code error;
+    fs::directory_iterator it(folder, error);
+    if (error) {
+        return entries;
+    }
+    for (const fs::directory_iterator end; it != end; it.increment(error)) {
+        if (error) {
+            break;
+        }
+        entries.push_back(*it);
+    }
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        return a.path().filename().string() < b.path().filename().string();
+    });
+    return entries;
+}
+
+} // namespace
+
+std::string TFolderScanner::ExtractFileExt(const std::string& name) {
+    const auto dot = name.rfind('.');
+    const auto slash = name.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+        return {};
+    }
+    return name.substr(dot);
+}
+
+bool TFolderScanner::MatchesMask(const std::string& name, const std::string& mask) {
+    if (mask == "*.*" || mask == "*") {
+        return true;
+    }
+    // Iterative wildcard match with one back-tracking point for the last "*".
+    std::size_t n = 0;
+    std::size_t m = 0;
+    std::size_t starMask = std::string::npos;
+    std::size_t starName = 0;
+    while (n < name.size()) {
+        if (m < mask.size() && (mask[m] == '?' || LowerAscii(mask[m]) == LowerAscii(name[n]))) {
+            ++n;
+            ++m;
+        } else if (m < mask.size() && mask[m] == '*') {
+            starMask = m++;
+            starName = n;
+        } else if (starMask != std::string::npos) {
+            m = starMask + 1;
+            n = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (m < mask.size() && mask[m] == '*') {
+        ++m;
+    }
+    return m == mask.size();
+}
+
+void TFolderScanner::Clear() {
+    FileCount = 0;
+    FirstFile.clear();
+    Files.clear();
+}
+
+void TFolderScanner::Scan() {
+    std::vector<std::string> visited;
+    ScanFolder(Folder, visited);
+}
+
+void TFolderScanner::ScanFolder(const std::string& folder, std::vector<std::string>& visited) {
+    // A folder reached twice through a link would repeat its files, or never end.
+    std::error_code error;
+    const std::string canonical = fs::canonical(folder, error).string();
+    if (error || std::find(visited.begin(), visited.end(), canonical) != visited.end()) {
+        return;
+    }
+    visited.push_back(canonical);
+
+    const std::string maskExt = ExtractFileExt(Mask);
+    const auto entries = SortedEntries(folder);
+    for (const auto& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_regular_file(error) || !MatchesMask(name, Mask)) {
+            continue;
+        }
+        if (name.find("DS_Store") != std::string::npos) {
+            continue;
+        }
+        if (maskExt != ".*" && ExtractFileExt(name) != maskExt) {
+            continue;
+        }
+        const std::string path = folder + name;
+        ++FileCount;
+        Files.push_back(path);
+        if (FirstFile.empty()) {
+            FirstFile = path;
+            if (!AllowEmptyFirstFile && entry.file_size(error) == 0 && !error) {
+                FirstFile.clear();
+            }
+        }
+    }
+    if (!IncludeSubFolders) {
+        return;
+    }
+    for (const auto& entry : entries) {
+        if (entry.is_directory(error)) {
+            ScanFolder(folder + entry.path().filename().string() + "/", visited);
+        }
+    }
+}
+
+} // namespace kestrin

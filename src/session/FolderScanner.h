@@ -1,0 +1,44 @@
+#pragma once
+// Lists the files of a folder session: the files of a folder that match a mask, optionally those
+// of its subfolders too.
+
+#include <string>
+#include <vector>
+
+namespace kestrin {
+
+/// Collects matching files depth first, a folder's own files before those of its subfolders.
+/// Directory entries are taken in name order, so the result does not depend on the file system.
+class TFolderScanner {
+public:
+    /// The folder to scan, ending in "/".
+    std::string Folder;
+    /// File mask such as "*.csv"; its extension must equal a file's extension exactly (letter
+    /// case included) unless it is ".*".
+    std::string Mask;
+    bool IncludeSubFolders = false;
+    /// Lets an empty file be FirstFile.
+    bool AllowEmptyFirstFile = false;
+
+    int FileCount = 0;
+    /// The first taken file that is not empty; empty when there is none.
+    std::string FirstFile;
+    /// Full paths in scan order.
+    std::vector<std::string> Files;
+
+    /// Forgets the last scan's result.
+    void Clear();
+    /// Adds the files of Folder (and its subfolders) to the result.
+    void Scan();
+
+    /// The extension of a name: from its last "." after the last "/", the dot included; empty when
+    /// there is none.
+    static std::string ExtractFileExt(const std::string& name);
+    /// Whether a file name matches a mask of "*" and "?" wildcards, ignoring ASCII letter case.
+    static bool MatchesMask(const std::string& name, const std::string& mask);
+
+private:
+    void ScanFolder(const std::string& folder, std::vector<std::string>& visited);
+};
+
+} // namespace kestrin

@@ -1,0 +1,125 @@
+#include "session/FolderScanner.h"
+
+#include "support/TestSupport.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace kestrin {
+namespace {
+
+using test::TTempDir;
+using test::WriteFile;
+
+/// The scan's files relative to the scanned folder.
+std::vector<std::string> Relative(const TFolderScanner& scanner) {
+    std::vector<std::string> names;
+    for (const auto& file : scanner.Files) {
+        names.push_back(file.substr(scanner.Folder.size()));
+    }
+    return names;
+}
+
+TFolderScanner ScanOf(const TTempDir& dir, const std::string& mask, bool subFolders = false) {
+    TFolderScanner scanner;
+    scanner.Folder = dir.Path() + "/";
+    scanner.Mask = mask;
+    scanner.IncludeSubFolders = subFolders;
+    scanner.Scan();
+    return scanner;
+}
+
+TEST(FolderScannerTest, MaskExtensionIsComparedWithItsLetterCase) {
+    TTempDir dir;
+    for (const char* name : {"a.csv", "b.CSV", "c.txt", "d.csv.bak", "noext"}) {
+        WriteFile(dir.File(name), "x\n");
+    }
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases{
+        {"*.csv", {"a.csv"}},
+        {"*.CSV", {"b.CSV"}},
+        {"*.*", {"a.csv", "b.CSV", "c.txt", "d.csv.bak", "noext"}},
+        {"?.txt", {"c.txt"}},
+        {"*.dat", {}},
+    };
+    for (const auto& [mask, expected] : cases) {
+        const auto scanner = ScanOf(dir, mask);
+        EXPECT_EQ(Relative(scanner), expected) << mask;
+        EXPECT_EQ(scanner.FileCount, static_cast<int>(expected.size())) << mask;
+    }
+}
+
+TEST(FolderScannerTest, DsStoreFilesAreNeverTaken) {
+    TTempDir dir;
+    WriteFile(dir.File(".DS_Store"), "x");
+    WriteFile(dir.File("old.DS_Store.csv"), "x");
+    WriteFile(dir.File("data.csv"), "x");
+    EXPECT_EQ(Relative(ScanOf(dir, "*.*")), (std::vector<std::string>{"data.csv"}));
+    EXPECT_EQ(Relative(ScanOf(dir, "*.csv")), (std::vector<std::string>{"data.csv"}));
+}
+
+TEST(FolderScannerTest, FolderFilesComeBeforeSubfoldersDepthFirstInNameOrder) {
+    TTempDir dir;
+    for (const char* name :
+         {"z.csv", "b.csv", "a.csv", "sub2/c.csv", "sub1/d.csv", "sub1/deep/e.csv", "sub1/f.txt"}) {
+        std::filesystem::create_directories(std::filesystem::path(dir.File(name)).parent_path());
+        WriteFile(dir.File(name), "x\n");
+    }
+    EXPECT_EQ(
+        Relative(ScanOf(dir, "*.csv", true)),
+        (std::vector<std::string>{"a.csv", "b.csv", "z.csv", "sub1/d.csv", "sub1/deep/e.csv", "sub2/c.csv"}));
+    EXPECT_EQ(Relative(ScanOf(dir, "*.csv", false)), (std::vector<std::string>{"a.csv", "b.csv", "z.csv"}));
+}
+
+TEST(FolderScannerTest, LinkedFolderLoopIsScannedOnce) {
+    TTempDir dir;
+    std::filesystem::create_directories(dir.File("sub"));
+    WriteFile(dir.File("sub/a.csv"), "x\n");
+    std::filesystem::create_directory_symlink(dir.Path(), dir.File("sub/back"));
+    EXPECT_EQ(Relative(ScanOf(dir, "*.csv", true)), (std::vector<std::string>{"sub/a.csv"}));
+}
+
+TEST(FolderScannerTest, FirstFileIsTheFirstNonEmptyTakenFile) {
+    TTempDir dir;
+    WriteFile(dir.File("a.csv"), "");
+    WriteFile(dir.File("b.txt"), "not taken\n");
+    WriteFile(dir.File("c.csv"), "x\n");
+    WriteFile(dir.File("d.csv"), "y\n");
+    auto scanner = ScanOf(dir, "*.csv");
+    EXPECT_EQ(scanner.FileCount, 3) << "the empty file is still an item";
+    EXPECT_EQ(scanner.FirstFile, dir.File("c.csv"));
+
+    scanner.Clear();
+    scanner.AllowEmptyFirstFile = true;
+    scanner.Scan();
+    EXPECT_EQ(scanner.FirstFile, dir.File("a.csv"));
+
+    TTempDir empties;
+    WriteFile(empties.File("a.csv"), "");
+    const auto none = ScanOf(empties, "*.csv");
+    EXPECT_EQ(none.FileCount, 1);
+    EXPECT_EQ(none.FirstFile, "");
+}
+
+TEST(FolderScannerTest, MissingFolderHasNoFiles) {
+    TFolderScanner scanner;
+    scanner.Folder = "/nonexistent/kestrin-folder/";
+    scanner.Mask = "*.*";
+    scanner.IncludeSubFolders = true;
+    scanner.Scan();
+    EXPECT_EQ(scanner.FileCount, 0);
+    EXPECT_TRUE(scanner.Files.empty());
+}
+
+TEST(FolderScannerTest, ExtensionAndMaskHelpers) {
+    EXPECT_EQ(TFolderScanner::ExtractFileExt("*.csv"), ".csv");
+    EXPECT_EQ(TFolderScanner::ExtractFileExt("*.*"), ".*");
+    EXPECT_EQ(TFolderScanner::ExtractFileExt("/a.b/name"), "");
+    EXPECT_EQ(TFolderScanner::ExtractFileExt(".DS_Store"), ".DS_Store");
+    EXPECT_TRUE(TFolderScanner::MatchesMask("Data_2024.CSV", "data*.csv"));
+    EXPECT_TRUE(TFolderScanner::MatchesMask("a.b.c", "*.c"));
+    EXPECT_FALSE(TFolderScanner::MatchesMask("a.csvx", "*.csv"));
+    EXPECT_FALSE(TFolderScanner::MatchesMask("ab.csv", "?.csv"));
+}
+
+} // namespace
+} // namespace kestrin
