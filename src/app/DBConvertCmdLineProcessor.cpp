@@ -1,33 +1,205 @@
 #include "app/DBConvertCmdLineProcessor.h"
 
-#include "app/Log.h"
-#include "platform/CommandLine.h"
+#include "app/ConvertSessionCmdHandler.h"
+#include "pgaccess/DBLogon.h"
+#include "pgaccess/DBObjectFactory.h"
+#include "pgaccess/UniSqlExecutor.h"
+#include "platform/Folders.h"
+#include "platform/IniFile.h"
 #include "platform/TextConv.h"
+#include "session/SessionObjectFactory.h"
+#include "textsource/TextEncoding.h"
+
+#include <exception>
+#include <vector>
 
 namespace kestrin {
+
+namespace {
+
+/// The lines of a text file as a list reader splits them: at LF, CR LF or CR; a line end at the
+/// very end adds no empty line.
+std::vector<std::string> ReadLines(const std::string& fileName) {
+    const std::string text = ReadTextFile(fileName);
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+        if (text[end] == '\r' && start < text.size() && text[start] == '\n') {
+            ++start;
+        }
+    }
+    return lines;
+}
+
+} // namespace
+
+std::string ReadTextFile(const std::string& fileName) {
+    const std::string bytes = ReadWholeFile(fileName);
+    if (bytes.starts_with("\xEF\xBB\xBF")) {
+        return bytes.substr(3);
+    }
+    if (bytes.starts_with("\xFF\xFE")) {
+        return Utf16ToUtf8(std::string_view(bytes).substr(2), false);
+    }
+    if (bytes.starts_with("\xFE\xFF")) {
+        return Utf16ToUtf8(std::string_view(bytes).substr(2), true);
+    }
+    return EightBitToUtf8(bytes);
+}
 
 TDBConvertCmdLineProcessor::TDBConvertCmdLineProcessor(TDBObjectFactory* sourceDBFactory,
                                                        TDBObjectFactory* destDBFactory,
                                                        TDBConvertObjectFactory* sourceConvertFactory,
                                                        TDBConvertObjectFactory* destConvertFactory,
                                                        TSessionObjectFactory* sessionFactory)
-    : FSourceDBFactory(sourceDBFactory), FDestDBFactory(destDBFactory),
-      FSourceConvertFactory(sourceConvertFactory), FDestConvertFactory(destConvertFactory),
-      FSessionFactory(sessionFactory) {}
+    : TCmdLineProcessor(sessionFactory), FSourceDBFactory(sourceDBFactory), FDestDBFactory(destDBFactory),
+      FSourceConvertFactory(sourceConvertFactory), FDestConvertFactory(destConvertFactory) {}
 
-bool TDBConvertCmdLineProcessor::Execute() {
-    TLogger& log = TLog::GetLogger("cmdline");
-    for (int i = 1; i <= ParamCount(); ++i) {
-        std::string param = ParamStr(i);
-        const auto eq = param.find('=');
-        const std::string name = AsciiLower(param.substr(0, eq));
-        if (eq != std::string::npos && name.find("password") != std::string::npos) {
-            param = param.substr(0, eq + 1) + "******";
+bool TDBConvertCmdLineProcessor::ProcessCommand() {
+    SessionFileName = GetParam("session");
+    if (!Logon()) {
+        return false;
+    }
+    WorkspaceFileName = GetParam("workspace");
+    if (!WorkspaceFileName.empty()) {
+        RunWorkspace();
+    } else if (!SessionFileName.empty()) {
+        RunSession(SessionFileName);
+    } else {
+        static constexpr std::pair<std::string_view, std::string_view> kSqlParams[] = {
+            {"source_sql", "source"}, {"dest_sql", "dest"}, {"sql", "check"}};
+        for (const auto& [name, target] : kSqlParams) {
+            SqlFileName = GetParam(name);
+            if (!SqlFileName.empty()) {
+                SqlTarget = target;
+                ExecuteSqlFile();
+                break;
+            }
         }
-        Global().Debug("command-line parameter: " + param);
-        log.Debug("command-line parameter: " + param);
     }
     return true;
+}
+
+bool TDBConvertCmdLineProcessor::HasLogonParams() const {
+    for (const auto& param : Params) {
+        const std::string name = AsciiLower(param.substr(0, param.find('=')));
+        if (name.find("database") != std::string::npos || name.find("server") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TDBConvertCmdLineProcessor::SessionHasSection(const std::string& section) const {
+    if (SessionFileName.empty()) {
+        return false;
+    }
+    const TIniFile ini(SessionFileName);
+    for (const auto& name : ini.ReadSections()) {
+        if (SameTextAscii(name, section)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TDBConvertCmdLineProcessor::Logon() {
+    bool result = false;
+    if (!FSourceDBFactory && !FDestDBFactory) {
+        return true;
+    }
+    try {
+        const bool byParams = HasLogonParams();
+        if (FSourceDBFactory) {
+            TDBLogon& logon = *FSourceDBFactory->GetDBLogon();
+            if (byParams) {
+                result = logon.LogonByCmd(Params);
+            } else if (SessionHasSection("SourceDB")) {
+                result = logon.LogonByIni(SessionFileName, "SourceDB");
+            } else if (FDestDBFactory == FSourceDBFactory && SessionHasSection("TargetDB")) {
+                result = logon.LogonByIni(SessionFileName, "TargetDB");
+            } else {
+                CmdLineLogger.Error("Can not logon Source DB, no cmd params, no ini values.");
+                result = false;
+            }
+            if (!result) {
+                return false;
+            }
+        }
+        if (FDestDBFactory == FSourceDBFactory) {
+            return result;
+        }
+        if (FDestDBFactory) {
+            TDBLogon& logon = *FDestDBFactory->GetDBLogon();
+            if (byParams) {
+                result = logon.LogonByCmd(Params);
+            } else if (SessionHasSection("TargetDB")) {
+                result = logon.LogonByIni(SessionFileName, "TargetDB");
+            } else {
+                CmdLineLogger.Error("Can not logon Target DB, no cmd params, no ini values.");
+                result = false;
+            }
+        }
+    } catch (const std::exception& e) {
+        CmdLineLogger.Error(e.what());
+    }
+    return result;
+}
+
+void TDBConvertCmdLineProcessor::RunWorkspace() {
+    if (!FileExists(WorkspaceFileName)) {
+        CmdLineLogger.Error("workspace file: " + WorkspaceFileName + " not exists.");
+        return;
+    }
+    CmdLineLogger.Info(WorkspaceFileName);
+    for (const auto& line : ReadLines(WorkspaceFileName)) {
+        RunSession(line);
+    }
+}
+
+void TDBConvertCmdLineProcessor::RunSession(const std::string& sessionFileName) {
+    if (!FileExists(sessionFileName)) {
+        CmdLineLogger.Error("session file: " + sessionFileName + " not exists.");
+        return;
+    }
+    CmdLineLogger.Info(sessionFileName);
+    if (FSessionFactory && FSessionFactory->IsSessionFile(sessionFileName)) {
+        TConvertSessionCmdHandler(*FSessionFactory).Execute(sessionFileName, LogFileName);
+    } else {
+        CmdLineLogger.Error("invalid session file: " + sessionFileName);
+    }
+}
+
+void TDBConvertCmdLineProcessor::ExecuteSqlFile() {
+    TDBObjectFactory* factory = nullptr;
+    if (SqlTarget == "source") {
+        factory = FSourceDBFactory;
+    } else if (SqlTarget == "dest") {
+        factory = FDestDBFactory;
+    } else if (SqlTarget == "check") {
+        factory = FSourceDBFactory ? FSourceDBFactory : FDestDBFactory;
+    }
+    if (!factory) {
+        CmdLineLogger.Error("can not execute sql file, check your parameter sql/source_sql/dest_sql.");
+        return;
+    }
+    CmdLineLogger.Info("start execute sql.");
+    try {
+        const auto executor = TDBObjectFactory::CreateSqlExecutor(factory->GetConnection());
+        const std::string script = ReadTextFile(SqlFileName);
+        CmdLineLogger.Info(script);
+        executor->ExecuteSql(script);
+    } catch (const std::exception& e) {
+        CmdLineLogger.Error(std::string("exception: ") + e.what());
+    }
+    CmdLineLogger.Info("end execute sql.");
 }
 
 } // namespace kestrin

@@ -1,5 +1,10 @@
 #pragma once
-// The unattended job of a command-line run.
+// The unattended job of a command-line run: log on, then run a workspace, a session or an SQL
+// script file.
+
+#include "app/CmdLineProcessor.h"
+
+#include <string>
 
 namespace kestrin {
 
@@ -7,7 +12,10 @@ class TDBObjectFactory;
 class TDBConvertObjectFactory;
 class TSessionObjectFactory;
 
-class TDBConvertCmdLineProcessor {
+/// Logs on from the logon parameters or from the session file's logon sections, then runs
+/// exactly one action: "workspace", else "session", else the first of "source_sql", "dest_sql",
+/// "sql". Every outcome is written to the log file only.
+class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
 public:
     /// The factories are borrowed from the application object.
     TDBConvertCmdLineProcessor(TDBObjectFactory* sourceDBFactory, TDBObjectFactory* destDBFactory,
@@ -15,16 +23,33 @@ public:
                                TDBConvertObjectFactory* destConvertFactory,
                                TSessionObjectFactory* sessionFactory);
 
-    /// Runs the job the parameters name. So far it records the parameters in the log, with the
-    /// values of password parameters masked.
-    bool Execute();
+    std::string WorkspaceFileName;
+    std::string SessionFileName;
+    std::string SqlFileName;
+    /// The database an SQL file runs on: "source", "dest" or "check" (source, else destination).
+    std::string SqlTarget;
+
+protected:
+    /// The logon's result; what the action does afterwards does not change it.
+    bool ProcessCommand() override;
 
 private:
+    bool Logon();
+    /// True when the name of any parameter contains "database" or "server".
+    bool HasLogonParams() const;
+    bool SessionHasSection(const std::string& section) const;
+    void RunWorkspace();
+    void RunSession(const std::string& sessionFileName);
+    void ExecuteSqlFile();
+
     TDBObjectFactory* FSourceDBFactory;
     TDBObjectFactory* FDestDBFactory;
     TDBConvertObjectFactory* FSourceConvertFactory;
     TDBConvertObjectFactory* FDestConvertFactory;
-    TSessionObjectFactory* FSessionFactory;
 };
+
+/// The text of a script or list file: a byte-order mark is honoured (UTF-8, UTF-16), else the
+/// bytes are read as UTF-8 when valid and as Windows-1252 otherwise.
+std::string ReadTextFile(const std::string& fileName);
 
 } // namespace kestrin

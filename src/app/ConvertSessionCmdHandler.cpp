@@ -1,0 +1,26 @@
+#include "app/ConvertSessionCmdHandler.h"
+
+#include "session/Outputer.h"
+#include "session/SessionExecutor.h"
+#include "session/SessionObjectFactory.h"
+#include "session/TaskSession.h"
+
+#include <stdexcept>
+
+namespace kestrin {
+
+void TConvertSessionCmdHandler::Execute(const std::string& sessionFileName, const std::string& logFileName) {
+    const std::unique_ptr<TTaskSession> session = FSessionFactory.LoadSession(sessionFileName);
+    const std::unique_ptr<TOutputer> outputer = FSessionFactory.NewOutputer(sessionFileName, logFileName);
+    const std::unique_ptr<TSessionExecutor> executor = FSessionFactory.NewExecutor();
+    if (!session || !outputer || !executor) {
+        throw std::runtime_error("Cannot run session file " + sessionFileName +
+                                 ": this program has no runner for it.");
+    }
+    executor->SetSession(*session);
+    executor->SetOutputer(*outputer);
+    executor->IsCmdLine = true;
+    executor->Execute();
+}
+
+} // namespace kestrin
