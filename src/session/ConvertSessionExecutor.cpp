@@ -1,0 +1,246 @@
+#include "session/ConvertSessionExecutor.h"
+
+#include "app/App.h"
+#include "app/Log.h"
+#include "app/UserFolders.h"
+#include "platform/Folders.h"
+#include "platform/TextConv.h"
+#include "session/BatchOutputer.h"
+#include "session/ConvertOptions.h"
+#include "session/ConvertSession.h"
+#include "session/Outputer.h"
+#include "session/SourceSetOptions.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+namespace kestrin {
+
+TConvertSessionExecutor::TConvertSessionExecutor() = default;
+
+TConvertSessionExecutor::~TConvertSessionExecutor() = default;
+
+void TConvertSessionExecutor::SetSession(TTaskSession& session) {
+    auto* convertSession = dynamic_cast<TConvertSession*>(&session);
+    if (!convertSession) {
+        throw std::invalid_argument("TConvertSessionExecutor: the session is not a conversion session");
+    }
+    TSessionExecutor::SetSession(session);
+    FConvertSession = convertSession;
+    FConverter.ConvertItem = &convertSession->ConvertItem();
+}
+
+TConvertSession& TConvertSessionExecutor::Session() const {
+    if (!FConvertSession) {
+        throw std::logic_error("TConvertSessionExecutor: no session");
+    }
+    return *FConvertSession;
+}
+
+void TConvertSessionExecutor::Output(const std::string& line) {
+    if (FOutputer) {
+        FOutputer->Output(line);
+    }
+    Global().Debug(line);
+}
+
+bool TConvertSessionExecutor::Execute() {
+    DumpRecentSession();
+    bool result = false;
+    auto* convertOutputer = dynamic_cast<TConvertOutputer*>(FOutputer);
+    try {
+        ItemCount = Session().ItemCount();
+        if (FBatchOutputer) {
+            FBatchOutputer->StartBatch();
+            FBatchOutputer->SetItemTotal(ItemCount);
+        }
+        if (convertOutputer) {
+            convertOutputer->Status = &FConverter.Status;
+            convertOutputer->BindStatus();
+        }
+        Convert();
+        result = true;
+    } catch (const std::exception& e) {
+        try {
+            if (FOutputer) {
+                FOutputer->Output(e.what());
+            }
+        } catch (const std::exception& outputError) {
+            Global().Error(std::string("In TConvertSessionExecutor.Execute, ") + outputError.what());
+        }
+        Global().Error(std::string("In TConvertSessionExecutor.Execute, ") + e.what());
+    }
+    // The status must not call into an outputer that may go before the converter does.
+    FConverter.Status.OnStart = nullptr;
+    FConverter.Status.OnEnd = nullptr;
+    FConverter.Status.OnError = nullptr;
+    FConverter.Status.OnMessage = nullptr;
+    FConverter.Status.OnProgress = nullptr;
+    if (TApp::IsGUIMode()) {
+        TApp::Instance().ReportConvertErrors();
+    }
+    return result;
+}
+
+void TConvertSessionExecutor::Convert() {
+    TConvertSession& session = Session();
+    TConvertStatus& status = FConverter.Status;
+    const std::string noun = TConvertTypeOptions::GetItemNoun(session.ConvertTypeOptions().SourceType);
+    TotalRecords = 0;
+    std::vector<std::string> failed;
+    std::vector<std::string> succeeded;
+    Output("Start Convert");
+
+    int i = 0;
+    try {
+        for (; i < ItemCount && !FStopping; ++i) {
+            std::string name;
+            try {
+                session.ConfigOne(i);
+                name = session.SourceSetOptions().SourceOptions().GetSourceName();
+            } catch (const std::exception& e) {
+                ReportFailure(e, "ConvertSession.ConfigOne(" + std::to_string(i) + ")");
+                failed.push_back(name.empty() ? "Item on index: " + std::to_string(i) : name);
+                continue;
+            }
+            if (session.CanConvert()) {
+                try {
+                    FConverter.Execute();
+                } catch (const std::exception& e) {
+                    const std::string reason = FConverter.StepName.empty() ? e.what() : FConverter.StepName;
+                    Global().Debug("MaybeExceptReason: " + reason +
+                                   " , DataIndex: " + std::to_string(FConverter.RecordIndex) + ". ");
+                    ReportFailure(e, "GridDataConverter.Execute");
+                    failed.push_back(name);
+                    continue;
+                }
+            } else {
+                // Nothing was converted for this item: no counts of an earlier item may be taken
+                // for its own.
+                status.ConvertedRows = 0;
+                status.ErrorRows = 0;
+            }
+            try {
+                session.AfterConvertOne(i);
+            } catch (const std::exception& e) {
+                Global().Debug("ConvertSession.AfterConvertOne(" + std::to_string(i) + "): " + e.what());
+            }
+            TotalRecords += status.ConvertedRows;
+            if (FConverter.IsStopped() || status.ErrorRows > 0) {
+                failed.push_back(name);
+                ReportItemStatus("Partly");
+            } else {
+                succeeded.push_back(name);
+                ReportItemStatus("Success");
+            }
+        }
+    } catch (...) {
+        // A set's writer still started must end its work, whatever ended the run.
+        FConverter.FinishSet();
+        throw;
+    }
+    // Rows that the end of a set's writer rejects belong to the last item that converted.
+    if (const int64_t rejected = FConverter.FinishSet(); rejected > 0) {
+        TotalRecords = std::max<int64_t>(0, TotalRecords - rejected);
+        if (!succeeded.empty()) {
+            failed.push_back(succeeded.back());
+            succeeded.pop_back();
+        }
+    }
+    FStopping = false;
+
+    Output("Total Convert Records: " + std::to_string(TotalRecords));
+    Output("End Convert");
+    if (ItemCount > 1) {
+        const int visited = i;
+        const int failedCount = static_cast<int>(failed.size());
+        Output("Total " + std::to_string(ItemCount) + " " + noun);
+        Output("Converted " + std::to_string(visited) + " " + noun);
+        Output("Succeeded " + std::to_string(visited - failedCount) + " " + noun);
+        Output("Failed (partly) " + std::to_string(failedCount) + " " + noun);
+        if (failedCount > 0) {
+            Output("Failed (partly) " + noun + ":");
+            for (const auto& name : failed) {
+                Output(name);
+            }
+        }
+    }
+    if (FBatchOutputer) {
+        FBatchOutputer->FinishBatch(TotalRecords);
+    }
+    session.AfterConvertAll(succeeded);
+}
+
+bool TConvertSessionExecutor::IsFileInUseMessage(const std::string& message) {
+    const std::string text = Trim(message);
+    if (text == "I/O error 32") {
+        return true;
+    }
+    // Where a file can be held by another program here: the open or the read of the data file
+    // fails with the system's "busy" or lock-held texts.
+    if (!text.starts_with("Cannot open file ") && !text.starts_with("Cannot read file ")) {
+        return false;
+    }
+    for (const int error : {EBUSY, ETXTBSY, EAGAIN}) {
+        if (text.ends_with(std::strerror(error))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void TConvertSessionExecutor::ReportFailure(const std::exception& error, const std::string& where) {
+    const std::string message = error.what();
+    Output("Convert Failed");
+    Output("ConvertSessionExecutor.Convert " + where + " Exception");
+    Output(message);
+    if (IsFileInUseMessage(message)) {
+        Output("Please close data file if it is opened in other application.");
+    }
+    ReportItemStatus("Failed");
+    Global().Error("In " + where + ", " + message);
+}
+
+void TConvertSessionExecutor::ReportItemStatus(const std::string& status) {
+    if (!FBatchOutputer) {
+        return;
+    }
+    TConvertSession& session = Session();
+    FBatchOutputer->SetCurrentItem(session.GetItemSourceName());
+    FBatchOutputer->SetItemStatus(status);
+    if (status != "Failed") {
+        FBatchOutputer->SetItemRecords(FConverter.Status.ConvertedRows);
+    }
+    FBatchOutputer->SetItemDest(session.GetItemDestName());
+}
+
+void TConvertSessionExecutor::Stop() {
+    FStopping = true;
+    FConverter.Stop();
+    Output("Stopped");
+}
+
+void TConvertSessionExecutor::DumpRecentSession() {
+    if (!TApp::IsGUIMode()) {
+        return;
+    }
+    try {
+        TConvertSession& session = Session();
+        const std::string path = GetUserDataFolder("Kestrin") + "recent." + session.DefaultExt;
+        try {
+            WriteFileAtomically(path, "\n");
+        } catch (const std::exception& e) {
+            Global().Debug("Cannot create template session file \"" + path + "\": " + e.what());
+            return;
+        }
+        session.SaveModels(path);
+        Global().Debug(ReadWholeFile(path));
+    } catch (const std::exception& e) {
+        Global().Debug(std::string("Cannot dump session file: ") + e.what());
+    }
+}
+
+} // namespace kestrin
