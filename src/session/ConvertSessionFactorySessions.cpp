@@ -2,12 +2,10 @@
 // sessions, their executor and the command-line outputer.
 
 #include "session/ConvertOptions.h"
+#include "session/ConvertSession.h"
+#include "session/ConvertSessionExecutor.h"
 #include "session/ConvertSessionObjectFactory.h"
 #include "session/Outputer.h"
-#include "session/SessionExecutor.h"
-#include "session/TaskSession.h"
-
-#include <stdexcept>
 
 namespace kestrin {
 
@@ -17,24 +15,43 @@ bool TConvertSessionObjectFactory::IsSessionFile(const std::string& fileName) co
 }
 
 std::unique_ptr<TConvertSession>
-TConvertSessionObjectFactory::NewSession(std::unique_ptr<TConvertTypeOptions>) {
-    throw std::logic_error("NewSession: sessions are not built yet");
+TConvertSessionObjectFactory::NewSession(std::unique_ptr<TConvertTypeOptions> options) {
+    const TSessionFileSetting setting = GetSessionFileSetting(options->ConvertType);
+    auto session = std::make_unique<TConvertSession>(std::move(options), *this);
+    session->SetFileSetting(setting);
+    return session;
 }
 
-std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::LoadConvertSession(const std::string&) {
-    throw std::logic_error("LoadSession: sessions are not built yet");
+std::unique_ptr<TConvertSession>
+TConvertSessionObjectFactory::LoadConvertSession(const std::string& fileName) {
+    auto options = TConvertTypeOptions::CreateFromFile(fileName);
+    if (!options) {
+        options = TConvertTypeOptions::CreateFromConvertType(GetConvertTypeByExt(ExtractFileExt(fileName)));
+    }
+    // Export sessions of the sibling products name their file type elsewhere.
+    if (options->DestType == "SelectFile") {
+        options->DestType = TConvertTypeOptions::GetSelectFileType(fileName);
+    } else if (options->DestType == "SelectFileSet") {
+        options->DestType = TConvertTypeOptions::GetSelectFileType(fileName) + "Set";
+    }
+    auto session = NewSession(std::move(options));
+    session->LoadFromFile(fileName);
+    return session;
 }
 
-std::unique_ptr<TTaskSession> TConvertSessionObjectFactory::LoadSession(const std::string&) {
-    throw std::logic_error("LoadSession: sessions are not built yet");
+std::unique_ptr<TTaskSession> TConvertSessionObjectFactory::LoadSession(const std::string& fileName) {
+    return LoadConvertSession(fileName);
 }
 
 std::unique_ptr<TSessionExecutor> TConvertSessionObjectFactory::NewExecutor() {
-    throw std::logic_error("NewExecutor: executors are not built yet");
+    return std::make_unique<TConvertSessionExecutor>();
 }
 
-std::unique_ptr<TOutputer> TConvertSessionObjectFactory::NewOutputer(const std::string&, const std::string&) {
-    throw std::logic_error("NewOutputer: outputers are not built yet");
+std::unique_ptr<TOutputer> TConvertSessionObjectFactory::NewOutputer(const std::string&,
+                                                                     const std::string& logFileName) {
+    auto outputer = std::make_unique<TLogConvertOutputer>();
+    outputer->FileName = logFileName;
+    return outputer;
 }
 
 } // namespace kestrin

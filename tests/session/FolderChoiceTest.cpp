@@ -1,0 +1,225 @@
+#include "session/ConvertOptions.h"
+#include "session/DestOptions.h"
+#include "session/DestSetOptions.h"
+#include "session/FerroltSessionObjectFactory.h"
+#include "session/FolderChoiceOptions.h"
+#include "session/ItemMapOptions.h"
+#include "session/SessionClassInit.h"
+#include "session/SourceSetOptions.h"
+#include "support/TestSupport.h"
+#include "textsource/FileSourceOptions.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace kestrin {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+using test::TTempDir;
+using test::WriteFile;
+
+/// A destination that keeps nothing and needs no database, so the item map's flags can be read.
+class TPlainDestOptions : public TDestOptions {
+public:
+    void SaveToFile(const std::string&, const std::string&) const override {}
+    void LoadFromFile(const std::string&, const std::string&) override {}
+    void PrepareWriter() override {}
+    std::string GetDestDescription() const override { return "plain"; }
+    std::string GetDestName() const override { return "plain"; }
+};
+
+/// The program's factory whose table destination needs no database.
+class FolderSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterSessionClasses();
+        TRttiUtil::RegisterClass<TPlainDestOptions>("UPlainDestOptions.TPlainDestOptions");
+        Factory.RegisterDestClass("Table", "DestOptions", "PlainDestOptions");
+    }
+
+    std::unique_ptr<TNItemSourceSetOptions> LoadFolderSet(const std::string& session) {
+        const auto type = TConvertTypeOptions::CreateFromConvertType("TxtSetToTable");
+        auto set = Factory.NewSourceSetOptions(*type);
+        set->LoadFromFile(session, "Load");
+        return TRttiUtil::AsType<TNItemSourceSetOptions>(std::move(set));
+    }
+
+    TFerroltSessionObjectFactory Factory;
+    TTempDir Dir;
+};
+
+TEST_F(FolderSessionTest, FolderKeysRoundTripAndFileNameColumnIsNotStored) {
+    const auto session = Dir.File("s.ldm");
+    TFolderChoiceOptions options;
+    options.DataFolder = Dir.Path();
+    options.Recursive = true;
+    options.Filter = "*.csv";
+    options.MoveFiles = true;
+    options.MoveToFolder = "/done";
+    options.FileNameAsColumn = true;
+    options.FileNameWithoutExt = true;
+    options.SaveToFile(session, "Load");
+    const std::string text = ReadFile(session);
+    EXPECT_NE(text.find("Recursive=1"), std::string::npos);
+    EXPECT_NE(text.find("MoveFiles=1"), std::string::npos);
+    EXPECT_EQ(text.find("FileName"), std::string::npos);
+
+    TFolderChoiceOptions loaded;
+    loaded.FileNameAsColumn = true;
+    loaded.LoadFromFile(session, "Load");
+    EXPECT_TRUE(loaded.SameAs(options));
+    EXPECT_FALSE(loaded.FileNameAsColumn);
+    EXPECT_FALSE(loaded.FileNameWithoutExt);
+    loaded.Recursive = false;
+    EXPECT_FALSE(loaded.SameAs(options));
+}
+
+TEST_F(FolderSessionTest, OlderExtKeyGivesTheFilterOnlyWhenFilterIsEmpty) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"Ext=csv\n", "*.csv"},
+        {"Ext=all\n", "*.*"},
+        {"Ext=\n", "*.*"},
+        {"", "*.*"},
+        {"Filter=*.txt\nExt=csv\n", "*.txt"},
+        {"Filter=\nExt=tsv\n", "*.tsv"},
+    };
+    for (const auto& [keys, filter] : cases) {
+        WriteFile(Dir.File("s.ldm"), "[Load]\n" + keys);
+        TFolderChoiceOptions options;
+        options.LoadFromFile(Dir.File("s.ldm"), "Load");
+        EXPECT_EQ(options.Filter, filter) << keys;
+    }
+}
+
+TEST_F(FolderSessionTest, LoadingScansTheFolderAndUnsetFolderListsNothing) {
+    fs::create_directories(Dir.File("in/sub"));
+    WriteFile(Dir.File("in/a.csv"), "x\n");
+    WriteFile(Dir.File("in/sub/b.csv"), "y\n");
+    WriteFile(Dir.File("s.ldm"), "[Load]\nDataFolder=" + Dir.File("in") + "\nRecursive=1\nFilter=*.csv\n");
+    TFolderChoiceOptions options;
+    options.LoadFromFile(Dir.File("s.ldm"), "Load");
+    EXPECT_EQ(options.GetItemCount(), 2);
+    EXPECT_EQ(options.GetRelativeNames(), (std::vector<std::string>{"a.csv", "sub/b.csv"}));
+    EXPECT_EQ(options.IndexOfItem("sub/b.csv"), 1);
+    EXPECT_EQ(options.ToAbsolute("sub/b.csv"), Dir.File("in/sub/b.csv"));
+    EXPECT_EQ(options.ToAbsolute(Dir.File("in/a.csv")), Dir.File("in/a.csv"));
+
+    WriteFile(Dir.File("s.ldm"), "[Load]\nRecursive=1\n");
+    options.LoadFromFile(Dir.File("s.ldm"), "Load");
+    EXPECT_EQ(options.GetItemCount(), 0) << "no folder is not the file-system root";
+}
+
+TEST_F(FolderSessionTest, AfterConvertAllMovesSucceededFilesWithoutReplacing) {
+    fs::create_directories(Dir.File("in"));
+    fs::create_directories(Dir.File("done"));
+    WriteFile(Dir.File("in/a.csv"), "a\n");
+    WriteFile(Dir.File("in/b.csv"), "new b\n");
+    WriteFile(Dir.File("in/c.csv"), "c\n");
+    WriteFile(Dir.File("done/b.csv"), "earlier b\n");
+
+    TFolderChoiceOptions options;
+    options.DataFolder = Dir.File("in");
+    options.MoveToFolder = Dir.File("done");
+    options.AfterConvertAll({Dir.File("in/a.csv")});
+    EXPECT_TRUE(fs::exists(Dir.File("in/a.csv"))) << "MoveFiles is off";
+
+    options.MoveFiles = true;
+    options.AfterConvertAll({Dir.File("in/missing.csv"), Dir.File("in/a.csv"), Dir.File("in/b.csv")});
+    EXPECT_FALSE(fs::exists(Dir.File("in/a.csv")));
+    EXPECT_EQ(ReadFile(Dir.File("done/a.csv")), "a\n");
+    EXPECT_EQ(ReadFile(Dir.File("in/b.csv")), "new b\n") << "a file of the same name stays put";
+    EXPECT_EQ(ReadFile(Dir.File("done/b.csv")), "earlier b\n");
+    EXPECT_TRUE(fs::exists(Dir.File("in/c.csv"))) << "only succeeded files move";
+
+    options.MoveToFolder.clear();
+    options.AfterConvertAll({Dir.File("in/c.csv")});
+    EXPECT_TRUE(fs::exists(Dir.File("in/c.csv")));
+}
+
+TEST_F(FolderSessionTest, FolderSetLoadsFirstNonEmptyFileAndSelectsEachItem) {
+    fs::create_directories(Dir.File("in"));
+    WriteFile(Dir.File("in/a.csv"), "");
+    WriteFile(Dir.File("in/b.csv"), "id,name\n1,x\n");
+    WriteFile(Dir.File("in/c.csv"), "id,name,extra\n2,y,z\n");
+    const auto session = Dir.File("s.ldm");
+    WriteFile(session, "[Load]\nConvertType=TxtSetToTable\nSourceType=TxtSet\nDestType=Table\nDataFolder=" +
+                           Dir.File("in") + "\nFilter=*.csv\nSourceDelimiter=,\nSourceHeader=-1\n");
+
+    auto set = LoadFolderSet(session);
+    EXPECT_EQ(set->SetType, SetTypeNTo1);
+    EXPECT_EQ(set->SourceOptions().SetType, SetTypeNTo1);
+    EXPECT_EQ(set->ItemCount(), 3);
+    EXPECT_EQ(set->SourceOptions().OriginColumnNames, (std::vector<std::string>{"id", "name"}));
+    std::string description;
+    set->GetSetDescription(description);
+    EXPECT_EQ(description, Dir.File("in"));
+
+    auto& file = dynamic_cast<TFileSourceOptions&>(set->SourceOptions());
+    set->SelectItem(2);
+    EXPECT_EQ(file.GetSourceFile(), Dir.File("in/c.csv"));
+    EXPECT_EQ(set->SourceOptions().OriginColumnNames, (std::vector<std::string>{"id", "name", "extra"}));
+
+    auto& choice = dynamic_cast<TFolderChoiceOptions&>(set->ChoiceOptions());
+    choice.FileNameAsColumn = true;
+    set->SelectItem(1);
+    EXPECT_EQ(set->SourceOptions().OriginColumnNames.back(), "FileName");
+
+    fs::remove(Dir.File("in/c.csv"));
+    EXPECT_ANY_THROW(set->SelectItem(2)) << "a file gone since the scan fails its item";
+
+    // Saving and loading again gives an equal set, without the file-name column.
+    set->SaveToFile(Dir.File("copy.ldm"), "Load");
+    auto copy = LoadFolderSet(Dir.File("copy.ldm"));
+    EXPECT_TRUE(copy->SameAs(*set));
+    EXPECT_EQ(copy->SourceOptions().OriginColumnNames, (std::vector<std::string>{"id", "name"}));
+}
+
+TEST_F(FolderSessionTest, EmptyFolderSetLoadsWithNoItems) {
+    fs::create_directories(Dir.File("empty"));
+    WriteFile(Dir.File("s.ldm"), "[Load]\nDataFolder=" + Dir.File("empty") + "\n");
+    auto set = LoadFolderSet(Dir.File("s.ldm"));
+    EXPECT_EQ(set->ItemCount(), 0);
+    EXPECT_TRUE(set->SourceOptions().OriginColumnNames.empty());
+}
+
+TEST_F(FolderSessionTest, NTo1MapMarksTheDestinationsPlaceInTheSet) {
+    fs::create_directories(Dir.File("in"));
+    for (const char* name : {"a.csv", "b.csv", "c.csv"}) {
+        WriteFile(Dir.File("in/") + name, "v\n1\n");
+    }
+    WriteFile(Dir.File("s.ldm"), "[Load]\nDataFolder=" + Dir.File("in") + "\nFilter=*.csv\n");
+    const auto type = TConvertTypeOptions::CreateFromConvertType("TxtSetToTable");
+    auto sources = Factory.NewSourceSetOptions(*type);
+    sources->LoadFromFile(Dir.File("s.ldm"), "Load");
+    auto dests = Factory.NewDestSetOptions(*type);
+    auto map = Factory.NewItemMapOptions(*type);
+    map->SetSourceSet(sources.get());
+    map->SetDestSet(dests.get());
+    ASSERT_EQ(map->ItemCount(), 3);
+
+    const std::vector<std::tuple<bool, bool, std::string>> expected{
+        {true, false, "a.csv"}, {false, false, "b.csv"}, {false, true, "c.csv"}};
+    auto& dest = dests->DestOptions();
+    for (int i = 0; i < 3; ++i) {
+        map->SelectItem(i);
+        const auto& [first, last, file] = expected[static_cast<std::size_t>(i)];
+        EXPECT_TRUE(dest.InSet) << i;
+        EXPECT_EQ(dest.FirstInSet, first) << i;
+        EXPECT_EQ(dest.LastInSet, last) << i;
+        EXPECT_EQ(dynamic_cast<TFileSourceOptions&>(sources->SourceOptions()).GetSourceFile(),
+                  Dir.File("in/") + file);
+    }
+
+    const auto single = TConvertTypeOptions::CreateFromConvertType("TxtToTable");
+    auto singleMap = Factory.NewItemMapOptions(*single);
+    auto singleDests = Factory.NewDestSetOptions(*single);
+    singleMap->SetDestSet(singleDests.get());
+    singleMap->SelectItem(0);
+    EXPECT_FALSE(singleDests->DestOptions().InSet);
+    EXPECT_FALSE(singleDests->DestOptions().FirstInSet);
+}
+
+} // namespace
+} // namespace kestrin
