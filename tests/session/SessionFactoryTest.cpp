@@ -1,13 +1,19 @@
+#include "platform/IniFile.h"
 #include "session/ConvertOptions.h"
+#include "session/ConvertSession.h"
+#include "session/ConvertSessionExecutor.h"
+#include "session/DestOptions.h"
 #include "session/DestSetOptions.h"
 #include "session/FerroltSessionObjectFactory.h"
 #include "session/FolderChoiceOptions.h"
 #include "session/ItemMapOptions.h"
+#include "session/Outputer.h"
 #include "session/SessionClassInit.h"
 #include "session/SourceSetOptions.h"
 #include "support/TestSupport.h"
 #include "textsource/FileSourceOptions.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace kestrin {
@@ -189,6 +195,76 @@ TEST_F(SessionFactoryTest, DialogsAndRolesAreBuiltByTheNamesTheWindowRegisters) 
 
     ExpectMessage([&] { Factory.NewSourceUIPackage("Csv"); },
                   "Can not find class type: UTxtSourceUIPackage.TTxtSourceUIPackage");
+}
+
+/// A table destination that needs no database.
+class TNoDbDestOptions : public TDestOptions {
+public:
+    std::string Table;
+    void SaveToFile(const std::string& fileName, const std::string& section) const override {
+        TIniFile(fileName).WriteString(section, "TableName", Table);
+    }
+    void LoadFromFile(const std::string& fileName, const std::string& section) override {
+        Table = TIniFile(fileName).ReadString(section, "TableName", "");
+    }
+    bool SameAs(const TDataConvertModel& other) const override {
+        return Table == SameClass<TNoDbDestOptions>(other).Table;
+    }
+    void PrepareWriter() override {}
+    std::string GetDestDescription() const override { return Table; }
+    std::string GetDestName() const override { return Table; }
+};
+
+class SessionLoadTest : public test::TPrivateHomeTest {
+protected:
+    void SetUp() override {
+        RegisterSessionClasses();
+        TRttiUtil::RegisterClass<TNoDbDestOptions>("UNoDbDestOptions.TNoDbDestOptions");
+        Factory.RegisterDestClass("Table", "DestOptions", "NoDbDestOptions");
+    }
+    TFerroltSessionObjectFactory Factory;
+    test::TTempDir Dir;
+};
+
+TEST_F(SessionLoadTest, FolderSessionWithoutSectionHeaderLoadsByItsExtension) {
+    test::WriteFile(Dir.File("bare.ldm"), "DataFolder=/nowhere\n");
+    auto session = Factory.LoadConvertSession(Dir.File("bare.ldm"));
+    EXPECT_EQ(session->ConvertTypeOptions().ConvertType, "TxtSetToTable");
+    EXPECT_EQ(session->ConvertTypeOptions().SourceType, "TxtSet");
+    EXPECT_EQ(session->ConvertTypeOptions().DestType, "Table");
+    EXPECT_NE(dynamic_cast<TNItemSourceSetOptions*>(&session->SourceSetOptions()), nullptr);
+    EXPECT_NE(dynamic_cast<TNTo1ItemMapOptions*>(&session->ItemMapOptions()), nullptr);
+    EXPECT_EQ(session->FileFilter, "Load Files(*.ldm)|*.ldm");
+    EXPECT_EQ(session->ItemCount(), 0);
+}
+
+TEST_F(SessionLoadTest, SectionDecidesOverExtensionAndSessionsRoundTrip) {
+    std::filesystem::create_directories(Dir.File("in"));
+    for (const char* name : {"a.csv", "b.csv", "c.csv"}) {
+        test::WriteFile(Dir.File("in/") + name, "id,v\n1,2\n");
+    }
+    // A folder session saved under the single-file extension is still a folder session.
+    const auto file = Dir.File("folder.ldr");
+    test::WriteFile(file,
+                    "[Load]\nConvertType=TxtSetToTable\nSourceType=TxtSet\nDestType=Table\nDataFolder=" +
+                        Dir.File("in") + "\nFilter=*.csv\nSourceHeader=-1\nSourceDelimiter=,\nTableName=t\n");
+    std::unique_ptr<TTaskSession> loaded = Factory.LoadSession(file);
+    auto& session = dynamic_cast<TConvertSession&>(*loaded);
+    EXPECT_EQ(session.ItemCount(), 3);
+    EXPECT_EQ(session.MruListName, "FolderSessionList");
+    EXPECT_EQ(session.SourceSetOptions().SourceOptions().OriginColumnNames,
+              (std::vector<std::string>{"id", "v"}));
+
+    session.SaveToFile(Dir.File("copy.ldm"));
+    auto copy = Factory.LoadSession(Dir.File("copy.ldm"));
+    EXPECT_TRUE(copy->SameAs(session));
+}
+
+TEST_F(SessionLoadTest, ExecutorAndCommandLineOutputer) {
+    EXPECT_NE(dynamic_cast<TConvertSessionExecutor*>(Factory.NewExecutor().get()), nullptr);
+    auto outputer = Factory.NewOutputer(Dir.File("s.ldr"), Dir.File("run.log"));
+    ASSERT_NE(dynamic_cast<TLogConvertOutputer*>(outputer.get()), nullptr);
+    EXPECT_EQ(outputer->FileName, Dir.File("run.log"));
 }
 
 } // namespace
