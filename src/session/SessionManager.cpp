@@ -97,15 +97,9 @@ std::string TLogonBatchFileCreator::DestParamsLabel() const {
 
 void PresetBatchFiles(TLogonBatchOptions& options, const std::string& sessionFile) {
     options.SessionFile = sessionFile;
-    const std::string ext = ExtractFileExt(sessionFile);
-    const auto withExt = [&](std::string_view newExt) {
-        std::string name = sessionFile;
-        const std::size_t pos = ext.empty() ? std::string::npos : name.find(ext);
-        if (pos == std::string::npos) {
-            return name + std::string(newExt);
-        }
-        return name.replace(pos, ext.size(), newExt);
-    };
+    // Only the extension at the end changes; the same letters in a folder name stay.
+    const std::string stem = sessionFile.substr(0, sessionFile.size() - ExtractFileExt(sessionFile).size());
+    const auto withExt = [&](std::string_view newExt) { return stem + std::string(newExt); };
     options.LogFile = withExt(".log");
     options.BatchFile = withExt(".sh");
 }

@@ -48,7 +48,7 @@ public:
 };
 
 /// The file names a batch file made for `sessionFile` starts with: the session file, and the log
-/// and script beside it, the first occurrence of its extension replaced by ".log" and ".sh".
+/// and script beside it, named after it with the extension ".log" and ".sh".
 void PresetBatchFiles(TLogonBatchOptions& options, const std::string& sessionFile);
 
 /// Asks whether a changed session is saved and saves it, through the batch-file creator.
