@@ -60,15 +60,6 @@ std::runtime_error TConvertSessionObjectFactory::KindError(const std::string& op
                               " Error ConvertTypeOptions: " + DescribeConvertType(options));
 }
 
-std::string ExtractFileExt(const std::string& fileName) {
-    const auto dot = fileName.rfind('.');
-    const auto slash = fileName.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
-        return {};
-    }
-    return fileName.substr(dot);
-}
-
 TConvertSessionObjectFactory::~TConvertSessionObjectFactory() = default;
 
 void TConvertSessionObjectFactory::Initialize() {

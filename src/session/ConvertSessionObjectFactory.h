@@ -7,6 +7,7 @@
 // included: the window registers them).
 
 #include "session/DataConvertModel.h"
+#include "session/FolderScanner.h"
 #include "session/SessionObjectFactory.h"
 
 #include <map>
@@ -147,8 +148,5 @@ protected:
                                                   const std::string& itemType = {},
                                                   const std::string& option = {});
 };
-
-/// The extension of a file name: from its last "." after the last "/", the dot included.
-std::string ExtractFileExt(const std::string& fileName);
 
 } // namespace kestrin

@@ -35,13 +35,13 @@ std::vector<fs::directory_entry> SortedEntries(const std::string& folder) {
 
 } // namespace
 
-std::string TFolderScanner::ExtractFileExt(const std::string& name) {
-    const auto dot = name.rfind('.');
-    const auto slash = name.rfind('/');
+std::string ExtractFileExt(const std::string& fileName) {
+    const auto dot = fileName.rfind('.');
+    const auto slash = fileName.rfind('/');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
         return {};
     }
-    return name.substr(dot);
+    return fileName.substr(dot);
 }
 
 bool TFolderScanner::MatchesMask(const std::string& name, const std::string& mask) {

@@ -7,6 +7,10 @@
 
 namespace kestrin {
 
+/// The extension of a file name: from its last "." after the last "/", the dot included; empty when
+/// there is none.
+std::string ExtractFileExt(const std::string& fileName);
+
 /// Collects matching files depth first, a folder's own files before those of its subfolders.
 /// Directory entries are taken in name order, so the result does not depend on the file system.
 class TFolderScanner {
@@ -31,9 +35,6 @@ public:
     /// Adds the files of Folder (and its subfolders) to the result.
     void Scan();
 
-    /// The extension of a name: from its last "." after the last "/", the dot included; empty when
-    /// there is none.
-    static std::string ExtractFileExt(const std::string& name);
     /// Whether a file name matches a mask of "*" and "?" wildcards, ignoring ASCII letter case.
     static bool MatchesMask(const std::string& name, const std::string& mask);
 

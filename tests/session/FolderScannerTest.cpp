@@ -111,10 +111,10 @@ TEST(FolderScannerTest, MissingFolderHasNoFiles) {
 }
 
 TEST(FolderScannerTest, ExtensionAndMaskHelpers) {
-    EXPECT_EQ(TFolderScanner::ExtractFileExt("*.csv"), ".csv");
-    EXPECT_EQ(TFolderScanner::ExtractFileExt("*.*"), ".*");
-    EXPECT_EQ(TFolderScanner::ExtractFileExt("/a.b/name"), "");
-    EXPECT_EQ(TFolderScanner::ExtractFileExt(".DS_Store"), ".DS_Store");
+    EXPECT_EQ(ExtractFileExt("*.csv"), ".csv");
+    EXPECT_EQ(ExtractFileExt("*.*"), ".*");
+    EXPECT_EQ(ExtractFileExt("/a.b/name"), "");
+    EXPECT_EQ(ExtractFileExt(".DS_Store"), ".DS_Store");
     EXPECT_TRUE(TFolderScanner::MatchesMask("Data_2024.CSV", "data*.csv"));
     EXPECT_TRUE(TFolderScanner::MatchesMask("a.b.c", "*.c"));
     EXPECT_FALSE(TFolderScanner::MatchesMask("a.csvx", "*.csv"));
