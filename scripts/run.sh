@@ -1,22 +1,130 @@
 #!/usr/bin/env bash
-# The run command: installs what is missing, builds a release build and starts Kestrin.
-# With arguments they go to the program (any parameter selects the unattended run). Without, the
-# window opens when a display is present; with no display the unattended run starts instead.
+# The run command: installs what is missing, builds a release build and runs Kestrin.
+#
+#   scripts/run.sh [--host H] [--port P] [--user U] [--database D]
+#       The demo: imports samples/orders.csv into the table kestrin_demo.orders through a saved
+#       session, unattended (`kestrin session=... logfile=...`), then prints the log, the row count
+#       and the rows the database refused. With no server given, a throwaway PostgreSQL is started
+#       on 127.0.0.1 and removed afterwards. A server is given by the options above or by
+#       KESTRIN_PG_HOST, KESTRIN_PG_PORT, KESTRIN_PG_USER, KESTRIN_PG_DATABASE; its password comes
+#       from KESTRIN_PG_PASSWORD or PGPASSWORD (never from the command line). On a given server
+#       only the schema kestrin_demo is touched: its table orders is dropped and created again.
+#   scripts/run.sh --window
+#       Opens the window (needs a display).
+#   scripts/run.sh name=value ...
+#       Runs the program with these parameters (the unattended run).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/release"
+kestrin="$build/src/kestrin"
 
-"$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRIN_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target kestrin
+build_program() {
+    "$root/scripts/install-deps.sh"
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRIN_BUILD_TESTS=OFF >/dev/null
+    cmake --build "$build" -j "$(nproc)" --target kestrin
+}
 
-if [ $# -gt 0 ]; then
-    exec "$build/src/kestrin" "$@"
-elif [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-    exec "$build/src/kestrin"
-else
-    log="${TMPDIR:-/tmp}/kestrin-run.log"
-    echo "run: no display; starting the unattended run (log: $log)"
-    exec "$build/src/kestrin" "logfile=$log"
+demo=1
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --window) demo=0; window=1; shift ;;
+    --host) export KESTRIN_PG_HOST=${2:?--host needs a value}; shift 2 ;;
+    --port) export KESTRIN_PG_PORT=${2:?--port needs a value}; shift 2 ;;
+    --user) export KESTRIN_PG_USER=${2:?--user needs a value}; shift 2 ;;
+    --database) export KESTRIN_PG_DATABASE=${2:?--database needs a value}; shift 2 ;;
+    --help | -h) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *=*) demo=0; break ;;
+    *) echo "run: unknown option $1 (see --help)" >&2; exit 2 ;;
+    esac
+done
+
+build_program
+
+if [ "${window:-0}" = 1 ]; then
+    exec "$kestrin"
+elif [ "$demo" = 0 ]; then
+    exec "$kestrin" "$@"
 fi
+
+# ---- The demo -------------------------------------------------------------------------------
+[ -n "${KESTRIN_PG_HOST:-}" ] && [ -z "${KESTRIN_PG_PASSWORD:-}" ] && [ -n "${PGPASSWORD:-}" ] &&
+    export KESTRIN_PG_PASSWORD="$PGPASSWORD"
+
+work=$(mktemp -d /tmp/kestrin-demo.XXXXXX)
+chmod 755 "$work"
+state="$work/server"
+cleanup() { bash "$root/scripts/pg-test-server.sh" stop "$state" >/dev/null 2>&1 || true; }
+trap cleanup EXIT
+bash "$root/scripts/pg-test-server.sh" start "$state"
+# shellcheck disable=SC1091
+. "$state/pg.env"
+
+psql_demo() {
+    PGPASSWORD="$KESTRIN_PG_PASSWORD" psql -X -q -v ON_ERROR_STOP=1 -h "$KESTRIN_PG_HOST" -p "$KESTRIN_PG_PORT" \
+        -U "$KESTRIN_PG_USER" -d "$KESTRIN_PG_DATABASE" "$@"
+}
+
+psql_demo <<'SQL'
+CREATE SCHEMA IF NOT EXISTS kestrin_demo;
+DROP TABLE IF EXISTS kestrin_demo.orders;
+CREATE TABLE kestrin_demo.orders (
+    order_id   integer PRIMARY KEY,
+    customer   text NOT NULL,
+    city       text,
+    order_date date,
+    ship_date  date,
+    quantity   integer,
+    amount     numeric(10, 2),
+    note       text
+);
+SQL
+
+# The source is copied beside the session, so the bad-row file lands there and not in samples/.
+cp "$root/samples/orders.csv" "$work/orders.csv"
+session="$work/orders.ldr"
+log="$work/orders.log"
+# The session carries the logon but no password: libpq takes it from PGPASSWORD, so no file of the
+# demo holds it.
+cat >"$session" <<SESSION
+[Load]
+ConvertType=TxtToTable
+SourceType=Txt
+DestType=Table
+SourceFile=$work/orders.csv
+SourceEncodingName=UTF-8
+SourceDelimiter=,
+SourceQuotedBy="
+SourceHeader=-1
+SourceMultiLine=-1
+DestSchema=kestrin_demo
+DestTable=orders
+LoadType=0
+DestFields=order_id###|customer###|city###|order_date##auto detect#|ship_date##DD/MM/YYYY#|quantity###|amount###|note###
+ErrorsToAllow=50
+[TargetDB]
+Server=$KESTRIN_PG_HOST
+Port=$KESTRIN_PG_PORT
+Username=$KESTRIN_PG_USER
+Database=$KESTRIN_PG_DATABASE
+Password=
+PasswordEncrypted=0
+UseSSH=0
+DBType=PostgreSQL
+SESSION
+
+echo
+echo "run: kestrin session=$session logfile=$log"
+PGPASSWORD="$KESTRIN_PG_PASSWORD" "$kestrin" "session=$session" "logfile=$log"
+
+echo
+echo "---- $log"
+cat "$log" 2>/dev/null || echo "(no log written)"
+echo "---- rows in kestrin_demo.orders: $(psql_demo -At -c 'SELECT count(*) FROM kestrin_demo.orders')"
+psql_demo -c 'SELECT * FROM kestrin_demo.orders ORDER BY order_id LIMIT 4' 
+for bad in "$work"/orders_bad.*; do
+    [ -f "$bad" ] || continue
+    echo "---- rows the database refused ($bad):"
+    cat "$bad"
+done
+echo "---- session, log and bad-row file are kept in $work"
