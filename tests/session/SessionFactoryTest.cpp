@@ -10,6 +10,7 @@
 #include "session/Outputer.h"
 #include "session/SessionClassInit.h"
 #include "session/SourceSetOptions.h"
+#include "session/TableDestOptions.h"
 #include "support/TestSupport.h"
 #include "textsource/FileSourceOptions.h"
 
@@ -93,6 +94,7 @@ TEST_F(SessionFactoryTest, CsvAndTsvResolveToTheTextClasses) {
     }
     EXPECT_NE(dynamic_cast<TFolderChoiceOptions*>(Factory.NewSourceSetChoiceOptions("Csv").get()), nullptr);
     EXPECT_EQ(Factory.GetDestTypeClass("Table", "DestOptions"), "TableDestOptions");
+    EXPECT_NE(dynamic_cast<TTableDestOptions*>(Factory.NewDestOptions("Table").get()), nullptr);
 }
 
 TEST_F(SessionFactoryTest, LookupErrors) {
