@@ -76,6 +76,7 @@ TEST(ProgressMonitorTest, RemainingTimeFromTheShareDone) {
 
 TEST(ProgressMonitorTest, OpenTotalGrowsTheBarWithTheCount) {
     TGUIProgressMonitor monitor;
+    monitor.StartNow();
     monitor.SetTotal(-1);
     EXPECT_TRUE(monitor.IsOpenTotal());
     EXPECT_EQ(monitor.BarMaximum(), 0);
