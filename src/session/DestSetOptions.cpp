@@ -23,10 +23,6 @@ bool T1ItemDestSetOptions::SameAs(const TDataConvertModel& other) const {
     return FDestOptions->SameAs(*o.FDestOptions);
 }
 
-void T1ItemDestSetOptions::Refresh() {
-    FDestOptions->Refresh();
-}
-
 void T1ItemDestSetOptions::Describe(std::string& text) const {
     FDestOptions->Describe(text);
 }

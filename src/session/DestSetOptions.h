@@ -36,7 +36,6 @@ public:
     /// Loads the destination options, then reads the destination's structure.
     void LoadFromFile(const std::string& fileName, const std::string& section) override;
     bool SameAs(const TDataConvertModel& other) const override;
-    void Refresh() override;
     void Describe(std::string& text) const override;
     /// The destination's description.
     void GetSetDescription(std::string& text) const override;
