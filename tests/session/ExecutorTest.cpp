@@ -1,6 +1,7 @@
 // Whole session runs over text files into real tables: the output lines of single-file and folder
 // sessions, failing and stopped items, the per-item reports, and the log file check.
 
+#include "app/Log.h"
 #include "session/BatchOutputer.h"
 #include "session/ConvertSession.h"
 #include "session/ConvertSessionExecutor.h"
@@ -45,6 +46,15 @@ std::vector<std::string> From(const std::vector<std::string>& lines, const std::
 
 bool Contains(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+/// Occurrences of `part` in `text`.
+int CountOf(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
+        ++count;
+    }
+    return count;
 }
 
 /// "id,name" and one line per id.
@@ -193,7 +203,13 @@ TEST_F(ExecutorTest, FolderSessionGoesOnAfterAFileThatCannotBeRead) {
         std::filesystem::remove(Dir.File("in/" + names[failing]));
 
         TProgressBatchOutputer batch("files");
-        ASSERT_TRUE(Run(*session, &batch));
+        TMemoryLogAppender debugLog;
+        {
+            const TScopedAppender scoped(Global(), debugLog);
+            ASSERT_TRUE(Run(*session, &batch));
+        }
+        EXPECT_EQ(CountOf(debugLog.GetText(), "DataWriter.BeforeWork"), 1);
+        EXPECT_EQ(CountOf(debugLog.GetText(), "DataWriter.AfterWork"), 1);
         const int64_t expected = 420 - (failing == 0 ? 150 : failing == 1 ? 150 : 120);
         EXPECT_EQ(Count("t"), expected);
         EXPECT_EQ(Executor.TotalRecords, expected);
@@ -280,6 +296,56 @@ TEST_F(ExecutorTest, AnExceptionOutsideTheItemsEndsTheRunWithFalse) {
     const auto lines = LogLines(LogFile);
     EXPECT_EQ(lines.back(), "grid gone");
     EXPECT_EQ(Count("t"), 3);
+}
+
+TEST_F(ExecutorTest, AnExceptionInTheItemLoopStillEndsTheWriter) {
+    auto session =
+        Load(FolderSession({{"a.csv", Csv(1, 150)}, {"b.csv", Csv(151, 230)}, {"c.csv", Csv(231, 240)}}));
+    class TFailingBatch : public TRecordingBatchOutputer {
+    public:
+        void SetItemDest(const std::string& name) override {
+            if (name == "t" && ++Items == 2) {
+                throw std::runtime_error("grid gone");
+            }
+        }
+        int Items = 0;
+    } batch;
+    TMemoryLogAppender debugLog;
+    {
+        const TScopedAppender scoped(Global(), debugLog);
+        EXPECT_FALSE(Run(*session, &batch));
+    }
+    EXPECT_EQ(CountOf(debugLog.GetText(), "DataWriter.BeforeWork"), 1);
+    EXPECT_EQ(CountOf(debugLog.GetText(), "DataWriter.AfterWork"), 1);
+    EXPECT_EQ(Count("t"), 230) << "no buffered row of the second file is lost";
+    EXPECT_EQ(LogLines(LogFile).back(), "grid gone");
+
+    // The next run starts the writer afresh.
+    Exec("TRUNCATE " + Table("t"));
+    ASSERT_TRUE(Run(*session));
+    EXPECT_EQ(Count("t"), 240);
+}
+
+/// Shows the failure report of the executor.
+class TReportingExecutor : public TConvertSessionExecutor {
+public:
+    using TConvertSessionExecutor::ReportFailure;
+};
+
+TEST(ExecutorMessageTest, FailureBlockOfAFileHeldByAnotherProgram) {
+    test::TTempDir dir;
+    TLogConvertOutputer outputer;
+    outputer.FileName = dir.File("run.log");
+    TReportingExecutor executor;
+    executor.SetOutputer(outputer);
+    const std::string busy = "Cannot open file \"/d/a.csv\". " + std::string(std::strerror(EBUSY));
+    executor.ReportFailure(std::runtime_error(busy), "ConvertSession.ConfigOne(0)");
+    executor.ReportFailure(std::runtime_error("Bad header"), "GridDataConverter.Execute");
+    EXPECT_EQ(LogLines(outputer.FileName),
+              (std::vector<std::string>{
+                  "Convert Failed", "ConvertSessionExecutor.Convert ConvertSession.ConfigOne(0) Exception",
+                  busy, "Please close data file if it is opened in other application.", "Convert Failed",
+                  "ConvertSessionExecutor.Convert GridDataConverter.Execute Exception", "Bad header"}));
 }
 
 TEST(ExecutorMessageTest, FileHeldByAnotherProgram) {
