@@ -1,3 +1,4 @@
+#include "app/Log.h"
 #include "session/ConvertOptions.h"
 #include "session/DestOptions.h"
 #include "session/DestSetOptions.h"
@@ -126,7 +127,14 @@ TEST_F(FolderSessionTest, AfterConvertAllMovesSucceededFilesWithoutReplacing) {
     EXPECT_TRUE(fs::exists(Dir.File("in/a.csv"))) << "MoveFiles is off";
 
     options.MoveFiles = true;
-    options.AfterConvertAll({Dir.File("in/missing.csv"), Dir.File("in/a.csv"), Dir.File("in/b.csv")});
+    TMemoryLogAppender log;
+    {
+        TScopedAppender scoped(Global(), log);
+        options.AfterConvertAll({Dir.File("in/missing.csv"), Dir.File("in/a.csv"), Dir.File("in/b.csv")});
+    }
+    EXPECT_NE(log.GetText().find("Move file " + Dir.File("in/a.csv") + " to " + Dir.File("done/a.csv")),
+              std::string::npos)
+        << log.GetText();
     EXPECT_FALSE(fs::exists(Dir.File("in/a.csv")));
     EXPECT_EQ(ReadFile(Dir.File("done/a.csv")), "a\n");
     EXPECT_EQ(ReadFile(Dir.File("in/b.csv")), "new b\n") << "a file of the same name stays put";
