@@ -132,8 +132,8 @@ void TDestTableOptions::LoadFromFile(const std::string& fileName, const std::str
 
 bool TDestTableOptions::SameAs(const TDataConvertModel& other) const {
     const auto& o = SameClass<TDestTableOptions>(other);
-    return SchemaName == o.SchemaName && TableName == o.TableName && ImportMode == o.ImportMode &&
-           UpdateKey == o.UpdateKey && SqlFileName == o.SqlFileName && SqlFileEncoding == o.SqlFileEncoding;
+    return TableName == o.TableName && ImportMode == o.ImportMode && UpdateKey == o.UpdateKey &&
+           SqlFileName == o.SqlFileName && SqlFileEncoding == o.SqlFileEncoding;
 }
 
 void TDestTableOptions::Describe(std::string& text) const {
@@ -292,8 +292,8 @@ void TTableDestOptions::Refresh() {
     if (Trim(FTableOptions->TableName).empty()) {
         return;
     }
-    FTableStruct->SchemaName = FSchemaOptions->SchemaName;
-    FTableStruct->TableName = FTableOptions->TableName;
+    FTableStruct->SchemaName = Trim(FSchemaOptions->SchemaName);
+    FTableStruct->TableName = Trim(FTableOptions->TableName);
     FTableStruct->ImportMode = FTableOptions->ImportMode;
     FTableStruct->UpdateKey = FTableOptions->UpdateKey;
     FTableStruct->FillStruct();

@@ -71,7 +71,9 @@ void TValuesArrayExecutor::Execute(int rowIndex) {
     FRowIndex = rowIndex;
     FPending.push_back(std::move(FCurrentRow));
     NewRecord();
-    if ((rowIndex + 1) % FGroupSize == 0) {
+    // Counted by the rows buffered, not by the row index: the writer's index stands still after
+    // a refused group, and a flush between items starts the next group afresh.
+    if (static_cast<int>(FPending.size()) >= FGroupSize) {
         Flush();
     }
 }
