@@ -138,8 +138,10 @@ void TConvertSessionExecutor::Convert() {
             }
         }
     } catch (...) {
-        // A set's writer still started must end its work, whatever ended the run.
+        // A set's writer still started must end its work, whatever ended the run, and a stop
+        // request must not carry over into the next run.
         FConverter.FinishSet();
+        FStopping = false;
         throw;
     }
     // Rows that the end of a set's writer rejects belong to the last item that converted.
