@@ -1,0 +1,207 @@
+#!/usr/bin/env bash
+# Rows per second of a whole unattended import (`kestrin session=... logfile=...`) beside psql
+# \copy and pgloader, each into an empty table of a throwaway PostgreSQL server:
+#   Append   ROWS generated rows of 8 columns (integer key, quoted text with commas and quotes,
+#            decimal, integer, timestamp, boolean, two texts) from one CSV file with a header row
+#   Upsert   the first UPSERT_ROWS of them into a table already holding half of them, beside psql
+#            running one INSERT ... ON CONFLICT DO UPDATE statement per row
+# and the peak resident memory of kestrin for each (GNU time). Every loaded table is compared with
+# the \copy one.
+#
+# Usage: bench/import_bench.sh [ROWS, default 1000000] [UPSERT_ROWS, default 100000]
+# Needs the Release program:  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
+#                             cmake --build build/release --target kestrin
+# (or KESTRIN_BIN=/path/to/kestrin). pgloader (Debian package) is installed when missing; with
+# KESTRIN_BENCH_NO_PGLOADER=1 it is left out.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+kestrin=${KESTRIN_BIN:-$root/build/release/src/kestrin}
+rows=${1:-1000000}
+upsert_rows=${2:-100000}
+work=$(mktemp -d /tmp/kestrin-import-bench.XXXXXX)
+chmod 755 "$work"
+cleanup() {
+    bash "$root/scripts/pg-test-server.sh" stop "$work/state" >/dev/null 2>&1 || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+[[ -x "$kestrin" ]] || { echo "missing $kestrin (build the Release program first, see the header)" >&2; exit 1; }
+command -v psql >/dev/null || { echo "missing psql" >&2; exit 1; }
+[[ -x /usr/bin/time ]] || { echo "missing /usr/bin/time (Debian package time)" >&2; exit 1; }
+
+use_pgloader=1
+if [ "${KESTRIN_BENCH_NO_PGLOADER:-0}" = 1 ]; then
+    use_pgloader=0
+elif ! command -v pgloader >/dev/null; then
+    echo "Installing pgloader ..."
+    sudo=()
+    [ "$(id -u)" = 0 ] || sudo=(sudo)
+    if ! DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends pgloader >/dev/null; then
+        echo "pgloader could not be installed; it is left out" >&2
+        use_pgloader=0
+    fi
+fi
+
+mkdir -p "$work/state"
+bash "$root/scripts/pg-test-server.sh" start "$work/state"
+set -a
+# shellcheck disable=SC1091
+source "$work/state/pg.env"
+set +a
+export PGHOST=$KESTRIN_PG_HOST PGPORT=$KESTRIN_PG_PORT PGUSER=$KESTRIN_PG_USER PGDATABASE=$KESTRIN_PG_DATABASE
+export PGPASSWORD=$KESTRIN_PG_PASSWORD
+sql() { psql -X -q -v ON_ERROR_STOP=1 -c "SET client_min_messages = warning" "$@"; }
+
+table_sql() {
+    echo "DROP TABLE IF EXISTS $1; CREATE TABLE $1 (id integer $2, note text, amount numeric(12,2),
+          qty integer, created timestamp, flag boolean, t1 text, t2 text);"
+}
+
+echo "Generating $rows rows and $upsert_rows upsert statements ..."
+python3 - "$work/rows.csv" "$rows" "$work/upsert.sql" "$upsert_rows" <<'PY'
+import random, sys
+path, rows, upsert_path, upsert_rows = sys.argv[1], int(sys.argv[2]), sys.argv[3], int(sys.argv[4])
+rnd = random.Random(7)
+words = ["alpha", "brook", "cinder", "delta", "ember", "fjord", "grove", "harbor"]
+with open(path, "w", newline="") as f, open(upsert_path, "w") as u:
+    f.write("id,note,amount,qty,created,flag,t1,t2\r\n")
+    for i in range(1, rows + 1):
+        note = '%s, "%s" %d' % (rnd.choice(words), rnd.choice(words), i)
+        amount = "%d.%02d" % (rnd.randrange(0, 10**9), rnd.randrange(100))
+        qty = rnd.randrange(-1000, 1000)
+        created = "20%02d-%02d-%02d %02d:%02d:%02d" % (rnd.randrange(10, 25), rnd.randrange(1, 13),
+                                                      rnd.randrange(1, 29), rnd.randrange(24),
+                                                      rnd.randrange(60), rnd.randrange(60))
+        flag = rnd.choice(["true", "false"])
+        t1 = rnd.choice(words) * rnd.randrange(1, 4)
+        t2 = "row %d of %d" % (i, rows)
+        f.write('%d,"%s",%s,%d,%s,%s,%s,%s\r\n' % (i, note.replace('"', '""'), amount, qty, created, flag, t1, t2))
+        if i <= upsert_rows:
+            u.write("INSERT INTO bench_upsert_psql VALUES (%d, '%s', %s, %d, '%s', %s, '%s', '%s') "
+                    "ON CONFLICT (id) DO UPDATE SET note = EXCLUDED.note, amount = EXCLUDED.amount, "
+                    "qty = EXCLUDED.qty, created = EXCLUDED.created, flag = EXCLUDED.flag, "
+                    "t1 = EXCLUDED.t1, t2 = EXCLUDED.t2;\n"
+                    % (i, note.replace("'", "''"), amount, qty, created, flag, t1, t2))
+PY
+head -n $((upsert_rows + 1)) "$work/rows.csv" >"$work/upsert.csv"
+chmod 644 "$work"/*.csv "$work"/*.sql
+
+now_us() { echo $(($(date +%s%N) / 1000)); }
+
+# A session of `source` into `table`; the logon is in the session, the password comes from
+# PGPASSWORD (libpq reads it when the session has none).
+write_session() { # session source table load_type [update_key]
+    cat >"$1" <<SESSION
+[Load]
+ConvertType=TxtToTable
+SourceType=Txt
+DestType=Table
+SourceFile=$2
+SourceEncodingName=UTF-8
+SourceDelimiter=,
+SourceQuotedBy="
+SourceHeader=-1
+DestSchema=public
+DestTable=$3
+LoadType=$4
+UpdateKey=${5:-}
+DestFields=id###|note###|amount###|qty###|created##YYYY-MM-DD HH24:MI:SS#|flag###|t1###|t2###
+ErrorsToAllow=0
+[TargetDB]
+Server=$KESTRIN_PG_HOST
+Port=$KESTRIN_PG_PORT
+Username=$KESTRIN_PG_USER
+Database=$KESTRIN_PG_DATABASE
+Password=
+PasswordEncrypted=0
+UseSSH=0
+DBType=PostgreSQL
+SESSION
+}
+
+# Runs kestrin on a session; sets run_us and rss_kb.
+run_kestrin() { # session log
+    local start
+    start=$(now_us)
+    /usr/bin/time -v -o "$work/time.txt" "$kestrin" "session=$1" "logfile=$2"
+    run_us=$(($(now_us) - start))
+    rss_kb=$(sed -n 's/^[[:space:]]*Maximum resident set size (kbytes): //p' "$work/time.txt")
+    if ! grep -q "End Convert" "$2"; then
+        echo "kestrin did not finish the session; its log:" >&2
+        cat "$2" >&2
+        exit 1
+    fi
+}
+
+differs_from_copy() { # table
+    sql -At -c "SELECT (SELECT count(*) FROM (SELECT * FROM bench_copy EXCEPT ALL SELECT * FROM $1) a)
+                     + (SELECT count(*) FROM (SELECT * FROM $1 EXCEPT ALL SELECT * FROM bench_copy) b)" | tail -1
+}
+
+echo "psql \\copy ..."
+sql -c "$(table_sql bench_copy "")"
+start=$(now_us)
+sql -c "\\copy bench_copy FROM '$work/rows.csv' WITH (FORMAT csv, HEADER true)"
+copy_us=$(($(now_us) - start))
+
+echo "kestrin Append ..."
+sql -c "$(table_sql bench_kestrin "")"
+write_session "$work/append.ldr" "$work/rows.csv" bench_kestrin 0
+run_kestrin "$work/append.ldr" "$work/append.log"
+append_us=$run_us append_rss=$rss_kb
+echo "  rows differing from \\copy: $(differs_from_copy bench_kestrin)"
+
+if [ "$use_pgloader" = 1 ]; then
+    echo "pgloader ..."
+    sql -c "$(table_sql bench_pgloader "")"
+    cat >"$work/load.pgl" <<PGL
+LOAD CSV
+     FROM '$work/rows.csv' (id, note, amount, qty, created, flag, t1, t2)
+     INTO postgresql://$KESTRIN_PG_USER@$KESTRIN_PG_HOST:$KESTRIN_PG_PORT/$KESTRIN_PG_DATABASE
+     TARGET TABLE bench_pgloader
+     WITH skip header = 1,
+          fields optionally enclosed by '"',
+          fields escaped by double-quote,
+          fields terminated by ','
+;
+PGL
+    start=$(now_us)
+    if pgloader --quiet "$work/load.pgl" >"$work/pgloader.out" 2>&1; then
+        pgloader_us=$(($(now_us) - start))
+        echo "  rows differing from \\copy: $(differs_from_copy bench_pgloader)"
+    else
+        echo "pgloader failed; it is left out:" >&2
+        tail -20 "$work/pgloader.out" >&2
+        use_pgloader=0
+    fi
+fi
+
+echo "Upsert: kestrin, then psql INSERT ... ON CONFLICT one row per statement ..."
+half=$((upsert_rows / 2))
+for t in bench_upsert_kestrin bench_upsert_psql; do
+    sql -c "$(table_sql $t "PRIMARY KEY")" \
+        -c "INSERT INTO $t (id, note) SELECT g, 'old' FROM generate_series(1, $half) g"
+done
+write_session "$work/upsert.ldr" "$work/upsert.csv" bench_upsert_kestrin 3 id
+run_kestrin "$work/upsert.ldr" "$work/upsert.log"
+upsert_us=$run_us upsert_rss=$rss_kb
+start=$(now_us)
+psql -X -q -v ON_ERROR_STOP=1 -f "$work/upsert.sql" >/dev/null
+psql_upsert_us=$(($(now_us) - start))
+echo "  rows differing between the two: $(sql -At -c "SELECT count(*) FROM (
+        (SELECT * FROM bench_upsert_kestrin EXCEPT ALL SELECT * FROM bench_upsert_psql)
+        UNION ALL (SELECT * FROM bench_upsert_psql EXCEPT ALL SELECT * FROM bench_upsert_kestrin)) d" | tail -1)"
+
+echo
+printf '%-40s %10s %12s %10s %14s\n' "load" "seconds" "rows/s" "ratio" "peak RSS (MB)"
+awk -v r="$rows" -v u="$upsert_rows" -v c="$copy_us" -v a="$append_us" -v ar="$append_rss" \
+    -v g="${pgloader_us:-0}" -v p="$upsert_us" -v pr="$upsert_rss" -v q="$psql_upsert_us" 'BEGIN {
+    printf "%-40s %10.2f %12.0f %10s %14s\n", "psql \\copy (Append)", c / 1e6, r / (c / 1e6), "1.000", "-"
+    printf "%-40s %10.2f %12.0f %10.3f %14.1f\n", "kestrin session (Append)", a / 1e6, r / (a / 1e6), c / a, ar / 1024
+    if (g > 0) printf "%-40s %10.2f %12.0f %10.3f %14s\n", "pgloader (Append)", g / 1e6, r / (g / 1e6), c / g, "-"
+    printf "%-40s %10.2f %12.0f %10s %14s\n", "psql INSERT ON CONFLICT per row (Upsert)", q / 1e6, u / (q / 1e6), "1.000", "-"
+    printf "%-40s %10.2f %12.0f %10.3f %14.1f\n", "kestrin session (Upsert)", p / 1e6, u / (p / 1e6), q / p, pr / 1024
+}'
+echo "(ratio: the load's speed as a share of psql \\copy for Append, of psql per-row upserts for Upsert)"
