@@ -92,6 +92,8 @@ void TConvertSessionExecutor::Convert() {
     TotalRecords = 0;
     std::vector<std::string> failed;
     std::vector<std::string> succeeded;
+    // The item that ran the record loop last: rows its writer still held are its rows.
+    std::string lastConverted;
     Output("Start Convert");
 
     int i = 0;
@@ -106,7 +108,9 @@ void TConvertSessionExecutor::Convert() {
                 failed.push_back(name.empty() ? "Item on index: " + std::to_string(i) : name);
                 continue;
             }
-            if (session.CanConvert()) {
+            const bool converts = session.CanConvert();
+            if (converts) {
+                lastConverted = name;
                 try {
                     FConverter.Execute();
                 } catch (const std::exception& e) {
@@ -129,7 +133,7 @@ void TConvertSessionExecutor::Convert() {
                 Global().Debug("ConvertSession.AfterConvertOne(" + std::to_string(i) + "): " + e.what());
             }
             TotalRecords += status.ConvertedRows;
-            if (FConverter.IsStopped() || status.ErrorRows > 0) {
+            if ((converts && FConverter.IsStopped()) || status.ErrorRows > 0) {
                 failed.push_back(name);
                 ReportItemStatus("Partly");
             } else {
@@ -147,7 +151,7 @@ void TConvertSessionExecutor::Convert() {
     // Rows that the end of a set's writer rejects belong to the last item that converted.
     if (const int64_t rejected = FConverter.FinishSet(); rejected > 0) {
         TotalRecords = std::max<int64_t>(0, TotalRecords - rejected);
-        if (!succeeded.empty()) {
+        if (!succeeded.empty() && succeeded.back() == lastConverted) {
             failed.push_back(succeeded.back());
             succeeded.pop_back();
         }

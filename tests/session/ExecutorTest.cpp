@@ -5,6 +5,7 @@
 #include "session/BatchOutputer.h"
 #include "session/ConvertSession.h"
 #include "session/ConvertSessionExecutor.h"
+#include "session/DestSetOptions.h"
 #include "session/DestTestSupport.h"
 #include "session/FerroltSessionObjectFactory.h"
 #include "session/IterativeConverter.h"
@@ -261,6 +262,22 @@ TEST_F(ExecutorTest, StopDuringTheSecondFile) {
     records = -1000;
     ASSERT_TRUE(Run(*session));
     EXPECT_EQ(Count("t"), 30);
+}
+
+TEST_F(ExecutorTest, AnItemWithoutRecordLoopCountsNothing) {
+    WriteFile(Dir.File("a.csv"), Csv(1, 3));
+    auto session = Load(SingleSession(Dir.File("a.csv")));
+    ASSERT_TRUE(Run(*session));
+    // The structure-only mode skips the record loop: the counts of the run before are not its own.
+    dynamic_cast<TTableDestOptions&>(session->DestSetOptions().DestOptions()).ImportMode() = "Struct Only";
+    std::filesystem::remove(LogFile);
+    TRecordingBatchOutputer batch;
+    ASSERT_TRUE(Run(*session, &batch));
+    EXPECT_EQ(LogLines(LogFile),
+              (std::vector<std::string>{"Start Convert", "Total Convert Records: 0", "End Convert"}));
+    EXPECT_EQ(batch.Calls, (std::vector<std::string>{"start", "total 1", "item a.csv", "status Success",
+                                                     "records 0", "dest t", "finish 0"}));
+    EXPECT_EQ(Count("t"), 3);
 }
 
 TEST_F(ExecutorTest, LogFileMustNotBeTheSourceFile) {
