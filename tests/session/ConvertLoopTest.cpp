@@ -122,6 +122,34 @@ TEST_F(ConvertLoopTest, SmallFileIntoTable) {
     EXPECT_EQ(Events, "S..E");
 }
 
+TEST_F(ConvertLoopTest, TotalFollowsTheRecordsWhenTheEstimateWasOff) {
+    // A quoted line break makes three lines of two records.
+    Exec("ALTER TABLE " + Table("t") + " ADD COLUMN note text");
+    UseSource("in.csv", "id,n,note\n1,1,\"two\nlines\"\n2,2,x\n").ParseOptions().MultiLine = true;
+    UseDest("Append");
+    std::int64_t estimate = 0;
+    Converter.Status.OnStart = [&](TConvertStatus& status) { estimate = status.TotalRows; };
+    EXPECT_TRUE(Converter.Execute());
+    EXPECT_EQ(estimate, 3);
+    EXPECT_EQ(Status().ConvertedRows, 2);
+    EXPECT_EQ(Status().TotalRows, 2);
+    EXPECT_EQ(Count("t"), 2);
+}
+
+TEST_F(ConvertLoopTest, NamedSqlFileReceivesTheStatementsInsteadOfTheTable) {
+    UseSource("in.csv", Csv(1, 2));
+    TDestTableOptions& table = UseDest("Replace").TableOptions();
+    table.SqlFileName = Dir.File("out.sql");
+    table.SqlFileEncoding = "UTF-8";
+    EXPECT_TRUE(Converter.Execute());
+    EXPECT_EQ(Status().ConvertedRows, 2);
+    EXPECT_EQ(Status().DestDesc, "To File: " + Dir.File("out.sql"));
+    EXPECT_TRUE(Ids().empty());
+    const std::string script = ReadFile(Dir.File("out.sql"));
+    EXPECT_EQ(CountOf(script, "insert into"), 2) << script;
+    EXPECT_EQ(CountOf(script, "delete from"), 1) << script;
+}
+
 TEST_F(ConvertLoopTest, StopFromTheWindowEndsTheLoopBeforeTheNextRecord) {
     UseSource("in.csv", Csv(1, 6));
     UseDest("Append");
