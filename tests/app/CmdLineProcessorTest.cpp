@@ -54,10 +54,12 @@ protected:
         Dest = std::make_unique<TDBObjectFactory>("Postgres");
     }
 
-    /// Runs a processor on the parameters; answers Execute's result.
-    bool Run(const std::vector<std::string>& params) {
+    /// Runs a processor on the parameters; answers Execute's result. With `sourceToo` the
+    /// destination database is the source database as well.
+    bool Run(const std::vector<std::string>& params, bool sourceToo = false) {
         SetCommandLineParams("/usr/bin/kestrin", params);
-        TDBConvertCmdLineProcessor processor(nullptr, Dest.get(), nullptr, nullptr, &Sessions);
+        TDBConvertCmdLineProcessor processor(sourceToo ? Dest.get() : nullptr, Dest.get(), nullptr, nullptr,
+                                             &Sessions);
         return processor.Execute();
     }
 
@@ -159,6 +161,27 @@ TEST_F(CmdLineProcessorTest, LogonFailuresStopTheRun) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("[error]\tCan not via ini login database ", 0), 0u) << lines[0];
     EXPECT_EQ(Scalar("SELECT count(*) FROM pg_tables WHERE tablename = 'cmdline_never'"), "0");
+}
+
+TEST_F(CmdLineProcessorTest, OneDatabaseOnBothSidesLogsOnOnceAndTakesTheSourceScripts) {
+    EXPECT_FALSE(Run({LogParam}, true));
+    EXPECT_EQ(LogLines(Log), (Lines{"[error]\tCan not logon Source DB, no cmd params, no ini values."}));
+
+    // Without a "SourceDB" section the source logs on with the destination's "TargetDB".
+    std::filesystem::remove(Log);
+    const std::string session = Dir.File("s.txt");
+    test::WriteFile(session, "[Load]\n");
+    WriteTargetDB(session);
+    EXPECT_TRUE(Run({"session=" + session, LogParam}, true));
+    EXPECT_TRUE(Connected());
+
+    // "source_sql" now has its database.
+    std::filesystem::remove(Log);
+    const std::string sql = Dir.File("s.sql");
+    test::WriteFile(sql, "SELECT 1;");
+    EXPECT_TRUE(Run(With(LogonParams(), {"source_sql=" + sql, LogParam}), true));
+    EXPECT_EQ(LogLines(Log),
+              (Lines{"[info]\tstart execute sql.", "[info]\tSELECT 1;", "[info]\tend execute sql."}));
 }
 
 TEST_F(CmdLineProcessorTest, SessionFilesThatCannotRun) {
