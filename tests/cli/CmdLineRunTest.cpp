@@ -176,6 +176,23 @@ TEST_F(CmdLineRunTest, WorkspaceRunsEachSessionAndSkipsAnEmptyLine) {
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "End Convert"), 2);
 }
 
+TEST_F(CmdLineRunTest, ASessionThatCannotBeLoadedEndsTheWorkspace) {
+    const std::string a = Dir.File("in put/a.csv");
+    test::WriteFile(a, "id,name,placed\n1,a,01/01/2024\n");
+    const std::string broken = WriteSession("broken.ldr", a, "no_such_table");
+    const std::string good = WriteSession("good.ldr", a, "orders");
+    const std::string workspace = Dir.File("in put/w.tsw");
+    test::WriteFile(workspace, broken + "\n" + good + "\n");
+
+    EXPECT_EQ(Kestrin(LogonParams() + " workspace=" + Quoted(workspace) + " logfile=" + Quoted(Log)), 0);
+    EXPECT_EQ(Scalar("SELECT count(*) FROM " + Schema + ".orders"), "0");
+    const std::string log = test::ReadFile(Log);
+    const auto error = log.find("[error]\t");
+    ASSERT_NE(error, std::string::npos) << log;
+    EXPECT_NE(log.find("no_such_table", error), std::string::npos) << log;
+    EXPECT_EQ(log.find(good), std::string::npos) << log;
+}
+
 TEST_F(CmdLineRunTest, FailuresEndWithExitCodeZeroAndOnlyTheLogTellsThem) {
     const std::string sql = Dir.File("in put/fill.sql");
     test::WriteFile(sql, "INSERT INTO " + Schema + ".orders VALUES (5, 'five', NULL);");
