@@ -21,23 +21,9 @@
 namespace kestrin {
 namespace {
 
+using test::LogLines;
 using test::ReadFile;
 using test::WriteFile;
-
-/// The lines of a log file with the "[time] " prefix taken off.
-std::vector<std::string> LogLines(const std::string& file) {
-    std::vector<std::string> lines;
-    std::istringstream in(ReadFile(file));
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        const auto close = line.find("] ");
-        lines.push_back(close == std::string::npos ? line : line.substr(close + 2));
-    }
-    return lines;
-}
 
 /// The lines from the first one equal to `first` to the end.
 std::vector<std::string> From(const std::vector<std::string>& lines, const std::string& first) {

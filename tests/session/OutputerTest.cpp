@@ -12,22 +12,6 @@ namespace {
 
 using namespace kestrin::test;
 
-/// The lines of a log file with the "[time] " prefix taken off.
-std::vector<std::string> LogLines(const std::string& file) {
-    std::vector<std::string> lines;
-    std::istringstream in(ReadFile(file));
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        const auto close = line.find("] ");
-        EXPECT_EQ(line.front(), '[') << line;
-        lines.push_back(close == std::string::npos ? line : line.substr(close + 2));
-    }
-    return lines;
-}
-
 /// A status as the record loop leaves it after a run of 250 records, 3 of them rejected.
 void FillFinishedStatus(TConvertStatus& status) {
     status.TotalRows = 253;

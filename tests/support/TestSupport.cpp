@@ -57,6 +57,25 @@ void WriteFile(const std::string& path, const std::string& content) {
     out << content;
 }
 
+std::vector<std::string> LogLines(const std::string& fileName) {
+    std::vector<std::string> lines;
+    if (!std::filesystem::exists(fileName)) {
+        return lines;
+    }
+    const std::string text = ReadFile(fileName);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find("\r\n", start);
+        end = end == std::string::npos ? text.size() : end;
+        std::string line = text.substr(start, end - start);
+        const auto close = line.find("] ");
+        lines.push_back(line.rfind('[', 0) == 0 && close != std::string::npos ? line.substr(close + 2)
+                                                                              : line);
+        start = end + 2;
+    }
+    return lines;
+}
+
 std::string TestDataFile(const std::string& name) {
     return std::string(KESTRIN_TEST_DATA) + "/" + name;
 }

@@ -53,6 +53,11 @@ protected:
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
 
+/// The entries of a log file written by AppendLogLine, split at its "\r\n" line ends, each with
+/// its "[time] " prefix taken off; a line that does not start with "[" (the continuation of a
+/// message that holds line breaks) is kept whole. A missing file gives no lines.
+std::vector<std::string> LogLines(const std::string& fileName);
+
 /// Path of a file of the test data folder.
 std::string TestDataFile(const std::string& name);
 
