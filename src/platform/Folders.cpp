@@ -174,4 +174,13 @@ bool FileExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+std::string ExtractFileExt(std::string_view fileName) {
+    const auto dot = fileName.rfind('.');
+    const auto slash = fileName.rfind('/');
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) {
+        return {};
+    }
+    return std::string(fileName.substr(dot));
+}
+
 } // namespace kestrin

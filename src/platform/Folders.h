@@ -36,4 +36,8 @@ void WriteFileAtomically(const std::string& path, std::string_view content, mode
 /// True when a regular file (or a link to one) exists at `path`.
 bool FileExists(const std::string& path);
 
+/// The extension of a file name: from its last "." after the last "/", the dot included; empty
+/// when there is none ("*.csv" gives ".csv", ".DS_Store" gives itself, "/a.b/name" nothing).
+std::string ExtractFileExt(std::string_view fileName);
+
 } // namespace kestrin

@@ -1,6 +1,7 @@
 // The session factory's session operations: telling session files apart, building and loading
 // sessions, their executor and the command-line outputer.
 
+#include "platform/Folders.h"
 #include "session/ConvertOptions.h"
 #include "session/ConvertSession.h"
 #include "session/ConvertSessionExecutor.h"

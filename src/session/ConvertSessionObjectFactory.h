@@ -7,7 +7,7 @@
 // included: the window registers them).
 
 #include "session/DataConvertModel.h"
-#include "session/FolderScanner.h"
+#include "platform/Folders.h"
 #include "session/SessionObjectFactory.h"
 
 #include <map>

@@ -35,15 +35,6 @@ std::vector<fs::directory_entry> SortedEntries(const std::string& folder) {
 
 } // namespace
 
-std::string ExtractFileExt(const std::string& fileName) {
-    const auto dot = fileName.rfind('.');
-    const auto slash = fileName.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
-        return {};
-    }
-    return fileName.substr(dot);
-}
-
 bool TFolderScanner::MatchesMask(const std::string& name, const std::string& mask) {
     if (mask == "*.*" || mask == "*") {
         return true;

@@ -2,14 +2,12 @@
 // Lists the files of a folder session: the files of a folder that match a mask, optionally those
 // of its subfolders too.
 
+#include "platform/Folders.h"
+
 #include <string>
 #include <vector>
 
 namespace kestrin {
-
-/// The extension of a file name: from its last "." after the last "/", the dot included; empty when
-/// there is none.
-std::string ExtractFileExt(const std::string& fileName);
 
 /// Collects matching files depth first, a folder's own files before those of its subfolders.
 /// Directory entries are taken in name order, so the result does not depend on the file system.

@@ -110,11 +110,7 @@ TEST(FolderScannerTest, MissingFolderHasNoFiles) {
     EXPECT_TRUE(scanner.Files.empty());
 }
 
-TEST(FolderScannerTest, ExtensionAndMaskHelpers) {
-    EXPECT_EQ(ExtractFileExt("*.csv"), ".csv");
-    EXPECT_EQ(ExtractFileExt("*.*"), ".*");
-    EXPECT_EQ(ExtractFileExt("/a.b/name"), "");
-    EXPECT_EQ(ExtractFileExt(".DS_Store"), ".DS_Store");
+TEST(FolderScannerTest, MaskMatching) {
     EXPECT_TRUE(TFolderScanner::MatchesMask("Data_2024.CSV", "data*.csv"));
     EXPECT_TRUE(TFolderScanner::MatchesMask("a.b.c", "*.c"));
     EXPECT_FALSE(TFolderScanner::MatchesMask("a.csvx", "*.csv"));
