@@ -47,11 +47,11 @@ void TConvertItem::Prepare() {
     source.PrepareConvert();
     LogStep("SourceOptions.DataReader");
     DataReader = &source.GetDataReader();
+    // The bad-row file must not keep pointing at the row window it is about to lose.
+    FBadFileCreator->ClearDataReader();
     FPartRowReader.reset();
 
-    // Items of a set share one writer run: the destination is prepared for the first item of the
-    // set that gets this far, whichever index it has.
-    if (!dest.InSet || dest.FirstInSet || !FSetWriterPrepared || !DataWriter) {
+    if (NeedsDestinationPrepare()) {
         LogStep("DestOptions.PrepareConvert");
         dest.PrepareConvert();
         LogStep("DestOptions.DataWriter");
@@ -115,6 +115,13 @@ void TConvertItem::CheckColumnCount() {
                       read, write, selected, origin);
         throw std::runtime_error(buffer.data());
     }
+}
+
+bool TConvertItem::NeedsDestinationPrepare() const {
+    // Items of a set share one writer run: the destination is prepared for the first item of the
+    // set that gets this far, whichever index it has.
+    return !DestOptions || !DestOptions->InSet || DestOptions->FirstInSet || !FSetWriterPrepared ||
+           !DataWriter;
 }
 
 bool TConvertItem::CanConvert() const {

@@ -50,6 +50,9 @@ public:
     /// Binds the bad-row file to the opened reader and checks that the destination has a field
     /// for every source column.
     void DoAfterDataReaderOpen();
+    /// True when `Prepare` prepares the destination: always outside a set; in a set for its first
+    /// item, or for the first item that gets this far when the earlier ones failed before.
+    bool NeedsDestinationPrepare() const;
     /// The destination options' answer: false skips the record loop for the item.
     bool CanConvert() const;
 

@@ -25,6 +25,11 @@ public:
     std::string LastError;
     std::string SourceDesc;
     std::string DestDesc;
+    /// The writer failed at the end of the item (sending its last rows, closing its file, ending
+    /// its run) without naming rejected rows: the failure is recorded in `LastError`, and the item
+    /// did not fully succeed even when `ErrorRows` is 0, so its source must not be treated as
+    /// done. After `TGridDataConverter::FinishSet` it tells whether ending the set's writer failed.
+    bool WriterFailed = false;
 
     TEvent OnStart;
     TEvent OnEnd;
@@ -45,6 +50,7 @@ public:
         ErrorRows = 0;
         Message.clear();
         LastError.clear();
+        WriterFailed = false;
         StartTick = Now();
         Fire(OnStart);
     }

@@ -22,21 +22,17 @@ void TDestOptions::PrepareConvert() {
 }
 
 void TDestOptions::AddDestItem(const TDestItemInfo& info) {
-    DestFieldNames.push_back(info.Name);
-    if (!info.Name.empty() && DateMatcher && DateMatcher->IsDateField(info.Name)) {
-        SetListValue(DateFormats, info.Name, info.DataFormat);
-    }
-    if (!info.NullIf.empty()) {
-        SetListValue(NullIfs, info.Name, info.NullIf);
-    }
-    if (info.Flag) {
-        FlaggedFields.push_back(info.Name);
-    }
+    const bool isDate = !info.Name.empty() && DateMatcher && DateMatcher->IsDateField(info.Name);
+    AddItem(info, isDate);
 }
 
 void TDestOptions::AddDestItemRaw(const TDestItemInfo& info) {
+    AddItem(info, !info.DataFormat.empty());
+}
+
+void TDestOptions::AddItem(const TDestItemInfo& info, bool keepFormat) {
     DestFieldNames.push_back(info.Name);
-    if (!info.DataFormat.empty()) {
+    if (keepFormat) {
         SetListValue(DateFormats, info.Name, info.DataFormat);
     }
     if (!info.NullIf.empty()) {

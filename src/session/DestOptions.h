@@ -70,6 +70,9 @@ public:
                              const std::string& value);
 
 protected:
+    /// Adds the field; its format is stored when `keepFormat`.
+    void AddItem(const TDestItemInfo& info, bool keepFormat);
+
     /// Whether a destination field is of a date/time type; null treats no field as one.
     TDateFormatMatcher* DateMatcher = nullptr;
 };

@@ -109,6 +109,8 @@ void TGridDataConverter::Init() {
     BadFileCreator = nullptr;
     FBadFileReady = false;
     FItemWriterDone = false;
+    FGroupCount = 0;
+    FGroupKnown = true;
     if (!ConvertItem) {
         throw std::logic_error("TGridDataConverter: no convert item");
     }
@@ -153,10 +155,36 @@ TSetPosition SetPositionOf(const TConvertItem* item) {
     return {true, item->DestOptions->FirstInSet, item->DestOptions->LastInSet};
 }
 
+/// "Write Data Error, at: " + position, then per column its trimmed value and that value's length.
+template <class TValueOf>
+std::string WriteErrorText(const std::string& position, int fieldCount, const TValueOf& valueOf) {
+    std::string text = "Write Data Error, at: " + position + "\r\n";
+    for (int i = 0; i < fieldCount; ++i) {
+        const std::string value = Trim(valueOf(i));
+        text += "Col: " + std::to_string(i) + "  Value: " + value +
+                "  Length: " + std::to_string(Utf8Length(value)) + "\r\n";
+    }
+    return text;
+}
+
+/// The fields as one line of quoted, comma-separated values.
+std::string CsvLine(const std::vector<std::string>& fields) {
+    std::string line;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        line += i > 0 ? ",\"" : "\"";
+        for (char c : fields[i]) {
+            line += c == '"' ? std::string("\"\"") : std::string(1, c);
+        }
+        line += '"';
+    }
+    return line;
+}
+
 } // namespace
 
 void TGridDataConverter::StartConvert() {
     TIterativeConverter::StartConvert();
+    FErrorCountNoted = false;
     try {
         const TSetPosition position = SetPositionOf(ConvertItem);
         // A set starts its writer with the first item that gets here; a writer still started
@@ -197,33 +225,141 @@ bool TGridDataConverter::EndWriterUse(bool finalWork) {
             writer.Flush();
         }
     } catch (const std::exception& e) {
-        const std::int64_t rejected = writer.IsBatchMode() ? writer.GetFailedRowCount() : 0;
-        if (rejected <= 0) {
-            HandleRecordError(e.what());
-            return false;
-        }
-        HandleFlushError(writer, rejected, e);
+        return HandleWriterEndFailure(writer, e) > 0;
     }
+    ForgetSentRecords(writer);
     return true;
 }
 
-void TGridDataConverter::HandleFlushError(TDataWriter& writer, std::int64_t rejected,
-                                          const std::exception& error) {
-    Status.ErrorRows += rejected;
+std::int64_t TGridDataConverter::HandleWriterEndFailure(TDataWriter& writer, const std::exception& error) {
+    const std::int64_t rejected = writer.IsBatchMode() ? RejectGroupRows(writer, error, false) : 0;
+    ForgetSentRecords(writer);
+    if (rejected <= 0) {
+        // Recorded, not raised: the item still ends normally, but it did not fully succeed.
+        HandleRecordError(error.what());
+        Status.WriterFailed = true;
+        return 0;
+    }
     Status.ConvertedRows = std::max<std::int64_t>(0, Status.ConvertedRows - rejected);
-    const std::string rows = writer.GetFailedRows();
-    if (FBadFileReady && BadFileCreator && !rows.empty()) {
+    return rejected;
+}
+
+std::int64_t TGridDataConverter::RejectGroupRows(TDataWriter& writer, const std::exception& error,
+                                                 bool atRecord) {
+    const std::vector<TFailedRowInfo> rows = writer.GetFailedRowDetails();
+    if (GroupRecordsKnown(rows)) {
+        bool toFile = FBadFileReady && BadFileCreator;
+        std::string unfiled;
+        for (const TFailedRowInfo& row : rows) {
+            const TGroupRecord& record = FGroupRecords[static_cast<std::size_t>(row.Index)];
+            const std::string message = row.Message.empty() ? std::string(error.what()) : row.Message;
+            LogWriteFailure(record.Position, message);
+            ++Status.ErrorRows;
+            if (toFile) {
+                try {
+                    BadFileCreator->AddRecord(record.Fields);
+                } catch (const std::exception& e) {
+                    Global().Error(std::string("Write bad file error: ") + e.what());
+                    toFile = false;
+                }
+            }
+            if (!toFile) {
+                unfiled += "\r\n" + Trim(record.Position) + ": " + CsvLine(record.Fields);
+            }
+            HandleDataError(
+                WriteErrorText(record.Position, static_cast<int>(record.Fields.size()),
+                               [&record](int i) { return record.Fields[static_cast<std::size_t>(i)]; }),
+                message);
+        }
+        if (!unfiled.empty()) {
+            // No bad-row file can take them: the rows go to the log so they are not lost.
+            Global().Error("Rejected rows:" + unfiled);
+        }
+        return static_cast<std::int64_t>(rows.size());
+    }
+    // The writer cannot say which of the group's rows failed: its value lists are kept instead.
+    const int count = writer.GetFailedRowCount();
+    if (count <= 0) {
+        return 0;
+    }
+    if (atRecord) {
+        LogWriteFailure(DataReader->PositionText(), error.what());
+    }
+    Status.ErrorRows += count;
+    FileRejectedText(writer.GetFailedRows());
+    if (atRecord) {
+        HandleDataError(WriteErrorText(DataReader->PositionText(), FieldCount,
+                                       [this](int i) { return DataReader->ColumnValue(i); }),
+                        error.what());
+    } else {
+        HandleDataError("Write Data Error, at: end of data, Rows rejected: " + std::to_string(count),
+                        error.what());
+    }
+    return count;
+}
+
+bool TGridDataConverter::GroupRecordsKnown(const std::vector<TFailedRowInfo>& rows) const {
+    if (rows.empty() || !FGroupKnown) {
+        return false;
+    }
+    return std::all_of(rows.begin(), rows.end(), [this](const TFailedRowInfo& row) {
+        return row.Index >= 0 && static_cast<std::size_t>(row.Index) < FGroupCount;
+    });
+}
+
+void TGridDataConverter::RememberRecord() {
+    const int pending = DataWriter->PendingRowCount();
+    if (pending == 0) {
+        FGroupCount = 0;
+        FGroupKnown = true;
+    } else if (static_cast<std::size_t>(pending) != FGroupCount) {
+        // Rows the loop did not see are in the group: its rows cannot be told apart any more.
+        FGroupKnown = false;
+    }
+    if (!FGroupKnown) {
+        return;
+    }
+    if (FGroupRecords.size() <= FGroupCount) {
+        FGroupRecords.emplace_back();
+    }
+    TGroupRecord& record = FGroupRecords[FGroupCount++];
+    record.Position = DataReader->PositionText();
+    record.Fields.resize(static_cast<std::size_t>(FieldCount));
+    for (int i = 0; i < FieldCount; ++i) {
+        record.Fields[static_cast<std::size_t>(i)].assign(DataReader->ColumnValue(i));
+    }
+}
+
+void TGridDataConverter::ForgetSentRecords(const TDataWriter& writer) {
+    if (writer.PendingRowCount() == 0) {
+        FGroupCount = 0;
+        FGroupKnown = true;
+    }
+}
+
+void TGridDataConverter::FileRejectedText(const std::string& rows) {
+    if (rows.empty()) {
+        return;
+    }
+    if (FBadFileReady && BadFileCreator) {
         try {
             BadFileCreator->AddText(rows);
+            return;
         } catch (const std::exception& e) {
             Global().Error(std::string("Write bad file error: ") + e.what());
         }
-    } else if (!rows.empty()) {
-        // No bad-row file is open any more: the rows go to the log so they are not lost.
-        Global().Error("Rejected rows:" + rows);
     }
-    HandleDataError("Write Data Error, at: end of data, Rows rejected: " + std::to_string(rejected),
-                    error.what());
+    // No bad-row file can take them: the rows go to the log so they are not lost.
+    Global().Error("Rejected rows:" + rows);
+}
+
+void TGridDataConverter::LogWriteFailure(const std::string& position, const std::string& message) {
+    if (Status.ErrorRows < 20) {
+        Global().Debug("TGridDataConverter.ConvertOneRecord DataWriter.Write " + position + ": " + message);
+    } else if (!FErrorCountNoted) {
+        FErrorCountNoted = true;
+        Global().Debug("TGridDataConverter.ConvertOneRecord DataWriter.Write Error Count>20");
+    }
 }
 
 void TGridDataConverter::EndConvert() {
@@ -263,6 +399,7 @@ void TGridDataConverter::Finish() {
 }
 
 std::int64_t TGridDataConverter::FinishSet() {
+    Status.WriterFailed = false;
     const std::int64_t rejected = EndPendingWriter();
     if (ConvertItem) {
         ConvertItem->ResetSet();
@@ -271,27 +408,25 @@ std::int64_t TGridDataConverter::FinishSet() {
 }
 
 std::int64_t TGridDataConverter::EndPendingWriter() {
-    std::int64_t rejected = 0;
-    if (FStartedWriter) {
-        TDataWriter& writer = *FStartedWriter;
-        FStartedWriter = nullptr;
-        Global().Debug("TGridDataConverter.FinishSet DataWriter.AfterWork");
+    if (!FStartedWriter) {
+        return 0;
+    }
+    TDataWriter& writer = *FStartedWriter;
+    FStartedWriter = nullptr;
+    Global().Debug("TGridDataConverter.FinishSet DataWriter.AfterWork");
+    try {
+        writer.AfterWork();
+        ForgetSentRecords(writer);
+        return 0;
+    } catch (const std::exception& e) {
         try {
-            writer.AfterWork();
-        } catch (const std::exception& e) {
-            try {
-                rejected = writer.IsBatchMode() ? writer.GetFailedRowCount() : 0;
-                if (rejected > 0) {
-                    HandleFlushError(writer, rejected, e);
-                } else {
-                    HandleRecordError(e.what());
-                }
-            } catch (const std::exception& inner) {
-                Global().Error(std::string("TGridDataConverter.FinishSet: ") + inner.what());
-            }
+            return HandleWriterEndFailure(writer, e);
+        } catch (const std::exception& inner) {
+            Global().Error(std::string("TGridDataConverter.FinishSet: ") + inner.what());
+            Status.WriterFailed = true;
         }
     }
-    return rejected;
+    return 0;
 }
 
 bool TGridDataConverter::HasNext() {
@@ -327,16 +462,17 @@ void TGridDataConverter::ConvertOneRecord() {
             return;
         }
     }
+    const bool batch = DataWriter->IsBatchMode();
+    if (batch) {
+        RememberRecord();
+    }
     try {
         DataWriter->Write();
     } catch (const std::exception& e) {
-        if (Status.ErrorRows < 20) {
-            Global().Debug("TGridDataConverter.ConvertOneRecord DataWriter.Write " +
-                           DataReader->PositionText() + ": " + e.what());
-        } else if (Status.ErrorRows == 20) {
-            Global().Debug("TGridDataConverter.ConvertOneRecord DataWriter.Write Error Count>20");
-        }
         WriteError(e);
+    }
+    if (batch) {
+        ForgetSentRecords(*DataWriter);
     }
 }
 
@@ -368,23 +504,16 @@ void TGridDataConverter::SetValueError(int index, const std::string& value, cons
 
 void TGridDataConverter::WriteError(const std::exception& error) {
     // A batching writer may reject several buffered records with one failing Write.
-    const bool batch = DataWriter->IsBatchMode();
-    Status.ErrorRows += batch ? std::max(1, DataWriter->GetFailedRowCount()) : 1;
-    std::string text = "Write Data Error, at: " + DataReader->PositionText() + "\r\n";
-    for (int i = 0; i < FieldCount; ++i) {
-        const std::string value = Trim(DataReader->ColumnValue(i));
-        text += "Col: " + std::to_string(i) + "  Value: " + value +
-                "  Length: " + std::to_string(Utf8Length(value)) + "\r\n";
+    if (DataWriter->IsBatchMode() && RejectGroupRows(*DataWriter, error, true) > 0) {
+        return;
     }
-    if (batch) {
-        const std::string rows = DataWriter->GetFailedRows();
-        if (!rows.empty()) {
-            BadFileCreator->AddText(rows);
-        }
-    } else {
-        BadFileCreator->AddCurrentRecord();
-    }
-    HandleDataError(text, error.what());
+    const std::string position = DataReader->PositionText();
+    LogWriteFailure(position, error.what());
+    ++Status.ErrorRows;
+    BadFileCreator->AddCurrentRecord();
+    HandleDataError(
+        WriteErrorText(position, FieldCount, [this](int i) { return DataReader->ColumnValue(i); }),
+        error.what());
 }
 
 } // namespace kestrin

@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace kestrin {
 
@@ -16,6 +17,7 @@ class TBadFileCreator;
 class TConvertItem;
 class TDataReader;
 class TDataWriter;
+struct TFailedRowInfo;
 
 /// A loop over the records of one item. One converter serves every item of a session; its status
 /// is reused for every item.
@@ -76,7 +78,12 @@ public:
 ///
 /// A writer buffers rows (multi-row statements), so the rows it rejects may surface at `Write`,
 /// at the end of an item or in `AfterWork`; wherever they surface they are counted as records,
-/// written to the item's bad-row file and reported. Whenever `BeforeWork` ran, `AfterWork` runs
+/// written to the item's bad-row file and reported. The loop keeps a copy of the records of the
+/// group the writer is building (at most one group), so a row the group rejects reaches the
+/// bad-row file and the error text as the source record it came from, with its own position.
+/// When no bad-row file can take rejected rows they go to the error log ("Rejected rows:").
+/// A writer failure at the end of an item that names no rejected rows sets
+/// `Status.WriterFailed`. Whenever `BeforeWork` ran, `AfterWork` runs
 /// exactly once: at the end of an item outside a set or of the last item of a set, when the item
 /// ends by an exception, or in `FinishSet`.
 ///
@@ -112,22 +119,47 @@ public:
     /// counted into `Status`, no bad-row file is open any more, so they are logged), and lets the
     /// item prepare the destination afresh for the next run. Never raises; returns the number of
     /// records the final flush rejected (already added to `Status.ErrorRows` and taken off
-    /// `Status.ConvertedRows`). Harmless when nothing is pending.
+    /// `Status.ConvertedRows`). Afterwards `Status.WriterFailed` tells whether ending the writer
+    /// failed otherwise (the last item that ran did not fully succeed then). Harmless when
+    /// nothing is pending.
     std::int64_t FinishSet();
     /// True while a writer has run `BeforeWork` and still owes its `AfterWork`.
     bool WriterStarted() const { return FStartedWriter != nullptr; }
 
 private:
+    /// A record handed to a batching writer whose group is not sent yet: where it was read and its
+    /// field texts.
+    struct TGroupRecord {
+        std::string Position;
+        std::vector<std::string> Fields;
+    };
+
     /// Ends the current item's use of the writer: `AfterWork` when this is the end of the writer's
     /// run, else a flush of its buffered rows. Rejected rows are handled like those of `Write`.
-    /// Returns false when the writer failed for another reason (recorded with HandleRecordError).
+    /// Returns false when the writer failed for another reason (see HandleWriterEndFailure).
     bool EndWriterUse(bool finalWork);
-    /// Counts `rejected` records of a flush, sends their values to the bad-row file when it is
-    /// ready (else to the error log), and records the error.
-    void HandleFlushError(TDataWriter& writer, std::int64_t rejected, const std::exception& error);
     /// Runs the pending `AfterWork` of a started writer; never raises. Returns the records its
     /// final flush rejected.
     std::int64_t EndPendingWriter();
+    /// After a failing `Flush` or `AfterWork`: rejected rows are counted (and taken off
+    /// `ConvertedRows`), filed and reported; a failure without rejected rows is recorded with
+    /// HandleRecordError and sets `Status.WriterFailed`. Returns the records rejected.
+    std::int64_t HandleWriterEndFailure(TDataWriter& writer, const std::exception& error);
+    /// Counts, files and reports the rows a failing group of a batching writer rejected.
+    /// `atRecord`: the failure came from `Write` of the current record. Returns the records
+    /// counted (0 when the writer names no rejected row).
+    std::int64_t RejectGroupRows(TDataWriter& writer, const std::exception& error, bool atRecord);
+    /// True when every failed row names a remembered record of the group.
+    bool GroupRecordsKnown(const std::vector<TFailedRowInfo>& rows) const;
+    /// Copies the current record into the next slot of the group (slots are reused).
+    void RememberRecord();
+    /// Drops the remembered records once the writer holds no unsent rows.
+    void ForgetSentRecords(const TDataWriter& writer);
+    /// Sends the value lists of rejected rows to the bad-row file, or to the error log when no
+    /// bad-row file can take them.
+    void FileRejectedText(const std::string& rows);
+    /// The debug line of a failed write: the first twenty failures each, then one note.
+    void LogWriteFailure(const std::string& position, const std::string& message);
 
     /// The writer whose `BeforeWork` ran and whose `AfterWork` is pending; null otherwise.
     TDataWriter* FStartedWriter = nullptr;
@@ -135,6 +167,13 @@ private:
     bool FItemWriterDone = false;
     /// The bad-row file is bound to this item's reader.
     bool FBadFileReady = false;
+    /// "Error Count>20" has been logged for this item.
+    bool FErrorCountNoted = false;
+    /// Slots for the records of the writer's current group; the first `FGroupCount` are in use.
+    std::vector<TGroupRecord> FGroupRecords;
+    std::size_t FGroupCount = 0;
+    /// The slots in use match the writer's unsent rows one for one.
+    bool FGroupKnown = true;
 };
 
 } // namespace kestrin

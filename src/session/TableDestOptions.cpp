@@ -100,7 +100,7 @@ std::string TDestTableOptions::ModeOfLoadType(long long loadType) {
 void TDestTableOptions::SaveToFile(const std::string& fileName, const std::string& section) const {
     TIniFile ini(fileName);
     ini.WriteString(section, "DestTable", TableName);
-    const std::string mode = ImportMode.empty() ? std::string("Replace") : ImportMode;
+    const std::string mode = EffectiveImportMode();
     const int loadType = LoadTypeOf(mode);
     if (loadType >= 0) {
         ini.WriteInteger(section, "LoadType", loadType);
@@ -130,10 +130,18 @@ void TDestTableOptions::LoadFromFile(const std::string& fileName, const std::str
     SqlFileEncoding = ini.ReadString(section, "SqlToSqlEncoding", "");
 }
 
+std::string TDestTableOptions::EffectiveImportMode() const {
+    return ImportMode.empty() ? std::string("Replace") : ImportMode;
+}
+
 bool TDestTableOptions::SameAs(const TDataConvertModel& other) const {
     const auto& o = SameClass<TDestTableOptions>(other);
-    return TableName == o.TableName && ImportMode == o.ImportMode && UpdateKey == o.UpdateKey &&
-           SqlFileName == o.SqlFileName && SqlFileEncoding == o.SqlFileEncoding;
+    // Compared as the session file keeps them: an empty mode is saved as Replace, and the key is
+    // saved only for the modes that use it, so a group compares equal to its saved copy.
+    const std::string mode = EffectiveImportMode();
+    return TableName == o.TableName && mode == o.EffectiveImportMode() &&
+           (!UsesUpdateKey(mode) || UpdateKey == o.UpdateKey) && SqlFileName == o.SqlFileName &&
+           SqlFileEncoding == o.SqlFileEncoding;
 }
 
 void TDestTableOptions::Describe(std::string& text) const {
@@ -239,8 +247,8 @@ void TTableDestOptions::LoadFromFile(const std::string& fileName, const std::str
     const std::string separator = FieldSeparatorOf(text);
     std::vector<std::string> entries;
     SplitText(text, "|", entries);
-    // Loading replaces the mapping; a second load must not append to the first.
-    ClearDestItems();
+    // Parsed in full first: a broken entry leaves the mapping as it was.
+    std::vector<TDestItemInfo> items;
     std::vector<std::string> parts;
     for (const auto& entry : entries) {
         SplitText(entry, separator, parts);
@@ -255,12 +263,19 @@ void TTableDestOptions::LoadFromFile(const std::string& fileName, const std::str
             info.DataFormat = parts[2];
             info.NullIf = parts[3];
         }
+        items.push_back(std::move(info));
+    }
+    // Loading replaces the mapping; a second load must not append to the first.
+    ClearDestItems();
+    for (const auto& info : items) {
         AddDestItemRaw(info);
     }
 }
 
 bool TTableDestOptions::SameAs(const TDataConvertModel& other) const {
     const auto& o = SameClass<TTableDestOptions>(other);
+    // The mapping alone does not tell two destinations apart: a session whose schema or table
+    // changed must count as changed (and be saved) too.
     return TDestOptions::SameAs(other) && FSchemaOptions->SameAs(*o.FSchemaOptions) &&
            FTableOptions->SameAs(*o.FTableOptions);
 }
@@ -294,7 +309,7 @@ void TTableDestOptions::Refresh() {
     }
     FTableStruct->SchemaName = Trim(FSchemaOptions->SchemaName);
     FTableStruct->TableName = Trim(FTableOptions->TableName);
-    FTableStruct->ImportMode = FTableOptions->ImportMode;
+    FTableStruct->ImportMode = FTableOptions->EffectiveImportMode();
     FTableStruct->UpdateKey = FTableOptions->UpdateKey;
     FTableStruct->FillStruct();
     if (!DestFieldNames.empty()) {

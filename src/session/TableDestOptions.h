@@ -48,8 +48,12 @@ public:
     void SaveToFile(const std::string& fileName, const std::string& section) const override;
     /// "DestTable" (older "Table"); "LoadType" numbers other than 0..3 keep the mode.
     void LoadFromFile(const std::string& fileName, const std::string& section) override;
+    /// Equal as saved: an empty mode equals "Replace"; the update key counts only for "Update"
+    /// and "Upsert".
     bool SameAs(const TDataConvertModel& other) const override;
     void Describe(std::string& text) const override;
+    /// The mode a run uses and a save writes: `ImportMode`, or "Replace" when it is empty.
+    std::string EffectiveImportMode() const;
 
     /// The "LoadType" number of a mode; -1 for a mode that has none.
     static int LoadTypeOf(const std::string& mode);

@@ -90,6 +90,16 @@ void TBadFileCreator::OpenWriter() {
     FOpen = true;
 }
 
+template <class TValueOf> void TBadFileCreator::WriteRecord(const TValueOf& value) {
+    OpenWriter();
+    FWriter.NewRecord();
+    for (int i = 0; i < FColumnCount; ++i) {
+        FWriter.SetValue(i, value(i));
+    }
+    FWriter.Write();
+    FHasBadRows = true;
+}
+
 void TBadFileCreator::AddCurrentRecord() {
     if (!FOpen) {
         try {
@@ -102,15 +112,17 @@ void TBadFileCreator::AddCurrentRecord() {
         if (!FOpen || !FReader) {
             throw std::runtime_error("The bad file \"" + FFileName + "\" is not open.");
         }
-        FWriter.NewRecord();
-        for (int i = 0; i < FColumnCount; ++i) {
-            FWriter.SetValue(i, FReader->ColumnValue(i));
-        }
-        FWriter.Write();
-        FHasBadRows = true;
+        WriteRecord([this](int i) { return FReader->ColumnValue(i); });
     } catch (const std::exception& e) {
         Global().Debug(std::string("Write bad file error: ") + e.what());
     }
+}
+
+void TBadFileCreator::AddRecord(const std::vector<std::string>& fields) {
+    WriteRecord([&fields](int i) {
+        const auto index = static_cast<std::size_t>(i);
+        return index < fields.size() ? std::string_view(fields[index]) : std::string_view();
+    });
 }
 
 void TBadFileCreator::AddText(const std::string& text) {

@@ -5,6 +5,7 @@
 #include "writing/TxtWriter.h"
 
 #include <string>
+#include <vector>
 
 namespace kestrin {
 
@@ -20,9 +21,14 @@ public:
 
     /// Takes the file name, header and column count from the opened source (borrowed).
     void SetDataReader(TDataReader& reader);
+    /// Forgets the reader (before it goes away); the file name and header stay.
+    void ClearDataReader() { FReader = nullptr; }
     void StartCreate() { FHasBadRows = false; }
     /// Writes the reader's current record. Failures are logged at debug level, never raised.
     void AddCurrentRecord();
+    /// Writes a record given by its field texts, in the form of `AddCurrentRecord`. Failures are
+    /// raised, so the caller can keep the record elsewhere.
+    void AddRecord(const std::vector<std::string>& fields);
     /// Writes Text as one line. Failures are raised.
     void AddText(const std::string& text);
     /// Closes the file; deletes it when nothing was added.
@@ -37,6 +43,8 @@ private:
     /// Moves `FFileName` to the documents program folder when the source's folder cannot take it.
     void EnsureWritableLocation();
     void CloseWriter();
+    /// Writes one record of `FColumnCount` values taken from `value`; raises on failure.
+    template <class TValueOf> void WriteRecord(const TValueOf& value);
 
     std::string FFileName;
     bool FOpen = false;

@@ -34,6 +34,7 @@ void TValuesArrayExecutor::Prepare() {
     FGroupSize = GroupSize;
     FailedRows.clear();
     FailedRowCount = 0;
+    FailedRowDetails.clear();
     const std::string sql = SqlCreator().GetWriteSql();
     const std::size_t keyword = FindKeyword(sql, "values");
     if (keyword == std::string::npos) {
@@ -92,6 +93,7 @@ void TValuesArrayExecutor::Flush() {
     // A failure before any row is tried must not report the rows of an earlier group.
     FailedRows.clear();
     FailedRowCount = 0;
+    FailedRowDetails.clear();
     std::string statement = FHead;
     for (const std::string& row : FPending) {
         statement += row;
@@ -109,7 +111,9 @@ void TValuesArrayExecutor::Flush() {
     std::vector<std::string> rows = std::move(FPending);
     FPending.clear();
     std::string message;
+    int index = -1;
     for (std::string& row : rows) {
+        ++index;
         row.pop_back();
         const std::string single = FHead + row;
         try {
@@ -122,7 +126,9 @@ void TValuesArrayExecutor::Flush() {
             if (open != std::string::npos && close != std::string::npos && close > open) {
                 FailedRows += row.substr(open + 1, close - open - 1);
             }
-            message += single + "\r\n" + error.Message() + "\r\n";
+            std::string rowMessage = single + "\r\n" + error.Message();
+            message += rowMessage + "\r\n";
+            FailedRowDetails.push_back({index, std::move(rowMessage)});
         }
     }
     if (!message.empty()) {

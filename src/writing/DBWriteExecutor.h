@@ -5,6 +5,7 @@
 // update-then-insert executor serve other databases and are not built here.)
 
 #include "values/FieldType.h"
+#include "writing/DataWriter.h"
 
 #include <memory>
 #include <optional>
@@ -36,6 +37,8 @@ public:
     virtual void NewRecord() {}
     /// Sends the rows buffered so far; raises like `Execute` when rows are rejected.
     virtual void FlushPending() {}
+    /// Rows executed but not sent yet.
+    virtual int PendingRowCount() const { return 0; }
     /// The connection the statements run on (not owned).
     virtual void SetQuery(TDBConnection& query) { FQuery = &query; }
 
@@ -46,6 +49,8 @@ public:
     std::string FailedRows;
     /// Rows the last failing statement or group rejected.
     int FailedRowCount = 0;
+    /// The rows behind `FailedRows` by their position in the failed group, each with its message.
+    std::vector<TFailedRowInfo> FailedRowDetails;
 
 protected:
     TDBConnection& Query() const;
@@ -75,6 +80,7 @@ public:
     void SetValue(int rowIndex, int fieldIndex, const std::string& value) override;
     void NewRecord() override;
     void FlushPending() override;
+    int PendingRowCount() const override { return static_cast<int>(FPending.size()); }
 
     /// The statement head, up to and including the keyword values.
     const std::string& Head() const { return FHead; }

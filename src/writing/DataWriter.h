@@ -16,6 +16,13 @@ class TTableStruct;
 /// same alias as the date parser's).
 using TSampleRows = std::vector<std::vector<std::string>>;
 
+/// One row that a failing group of buffered rows rejected: its 0-based position among the rows
+/// the group held, and the database's message for that row alone.
+struct TFailedRowInfo {
+    int Index = 0;
+    std::string Message;
+};
+
 /// Base of every record sink. Calling order: the source-structure and sample hooks, `BeforeWork`
 /// once, then per record `NewRecord`, `SetValue` for every column and `Write` (with `Flush` at any
 /// point between records), `AfterWork` once.
@@ -42,6 +49,13 @@ public:
     /// Records rejected by the last failing `Write`, `Flush` or `AfterWork`: the rows behind
     /// `GetFailedRows` for a batching writer (0 when the failure rejected no row), else 1.
     virtual int GetFailedRowCount() const { return IsBatchMode() ? 0 : 1; }
+    /// The rows behind `GetFailedRowCount` by their position in the group that was sent; empty
+    /// when the writer cannot say (callers then keep to `GetFailedRows`). A writer that answers
+    /// here also answers `PendingRowCount`.
+    virtual std::vector<TFailedRowInfo> GetFailedRowDetails() const { return {}; }
+    /// Rows handed to `Write` that are buffered and not sent yet; the next group to be sent holds
+    /// exactly these rows in the order they were written.
+    virtual int PendingRowCount() const { return 0; }
     /// Sends the rows buffered so far, so their rejects are known now; the run goes on. Raises
     /// like `Write` when rows are rejected.
     virtual void Flush() {}

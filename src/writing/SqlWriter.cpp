@@ -4,6 +4,8 @@
 #include "values/DBTableStruct.h"
 #include "writing/SqlCreator.h"
 
+#include <exception>
+
 namespace kestrin {
 
 namespace {
@@ -70,10 +72,25 @@ void TSqlWriter::SetValue(int fieldIndex, std::string_view value) {
 }
 
 void TSqlWriter::AfterWork() {
+    // The file is closed whatever happens; the first failure is the one reported.
+    std::exception_ptr failure;
     if (IsOpen()) {
-        WriteText(StatementLine(TSqlCreator::ScriptTimeZoneResetSql()));
+        try {
+            WriteText(StatementLine(TSqlCreator::ScriptTimeZoneResetSql()));
+        } catch (...) {
+            failure = std::current_exception();
+        }
     }
-    CloseFile();
+    try {
+        CloseFile();
+    } catch (...) {
+        if (!failure) {
+            failure = std::current_exception();
+        }
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
 }
 
 } // namespace kestrin

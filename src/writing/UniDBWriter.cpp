@@ -23,6 +23,7 @@ void TUniDBWriter::BeforeWork() {
     FSkip = false;
     FFinishedFailedRows.clear();
     FFinishedFailedRowCount = 0;
+    FFinishedFailedRowDetails.clear();
     if (GetFieldNames().empty()) {
         throw EDBWriterError("FieldNames is not init.");
     }
@@ -86,6 +87,7 @@ void TUniDBWriter::AfterWork() {
             // The record loop asks for the rows of the failed group after this call.
             FFinishedFailedRows = FExecutor->FailedRows;
             FFinishedFailedRowCount = FExecutor->FailedRowCount;
+            FFinishedFailedRowDetails = FExecutor->FailedRowDetails;
         }
         FExecutor.reset();
     }
@@ -133,6 +135,17 @@ int TUniDBWriter::GetFailedRowCount() const {
         return 1;
     }
     return FExecutor ? FExecutor->FailedRowCount : FFinishedFailedRowCount;
+}
+
+std::vector<TFailedRowInfo> TUniDBWriter::GetFailedRowDetails() const {
+    if (!IsBatchMode()) {
+        return {};
+    }
+    return FExecutor ? FExecutor->FailedRowDetails : FFinishedFailedRowDetails;
+}
+
+int TUniDBWriter::PendingRowCount() const {
+    return FExecutor ? FExecutor->PendingRowCount() : 0;
 }
 
 void TUniDBWriter::Flush() {

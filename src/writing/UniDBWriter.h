@@ -38,6 +38,8 @@ public:
     bool IsBatchMode() const override { return WriteMode != "one_by_one"; }
     std::string GetFailedRows() const override;
     int GetFailedRowCount() const override;
+    std::vector<TFailedRowInfo> GetFailedRowDetails() const override;
+    int PendingRowCount() const override;
     /// Sends the rows the executor buffers; nothing happens outside a run.
     void Flush() override;
     std::string GetDescription() const override;
@@ -78,6 +80,7 @@ private:
     /// The failed rows of a group that failed in `AfterWork`, after the executor is gone.
     std::string FFinishedFailedRows;
     int FFinishedFailedRowCount = 0;
+    std::vector<TFailedRowInfo> FFinishedFailedRowDetails;
     TWriteTimeZone FTimeZone;
 };
 
