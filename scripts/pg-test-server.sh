@@ -3,6 +3,7 @@
 #
 #   pg-test-server.sh start STATE_DIR   initdb into a new temporary folder, start on 127.0.0.1 at a
 #                                       free port, create the test database, write STATE_DIR/pg.env
+#                                       (KEY='value' lines a shell can source)
 #   pg-test-server.sh stop STATE_DIR    stop the server and remove its folder and STATE_DIR/pg.env
 #
 # An already running server can be named instead through KESTRIN_PG_HOST, KESTRIN_PG_PORT,
@@ -40,8 +41,10 @@ port_is_free() {
 stop_server() {
     [ -f "$env_file" ] || return 0
     local data owned
-    data=$(sed -n 's/^KESTRIN_PG_DATA_DIR=//p' "$env_file")
-    owned=$(sed -n 's/^KESTRIN_PG_OWNED=//p' "$env_file")
+    # shellcheck disable=SC1090
+    data=$(. "$env_file" && printf '%s' "${KESTRIN_PG_DATA_DIR:-}")
+    # shellcheck disable=SC1090
+    owned=$(. "$env_file" && printf '%s' "${KESTRIN_PG_OWNED:-0}")
     if [ "$owned" = 1 ] && [ -n "$data" ] && [ -d "$data" ]; then
         as_owner "$(pg_bin)/pg_ctl" -D "$data/data" -m immediate -w stop >/dev/null 2>&1 || true
         rm -rf "$data"
@@ -49,18 +52,28 @@ stop_server() {
     rm -f "$env_file"
 }
 
+# A value in single quotes, so that sourcing pg.env gives it back unchanged whatever it holds
+# (blanks, ";", "$", quotes): each ' inside becomes '\''.
+quote() {
+    local q="'\\''"
+    case "$1" in *$'\n'* | *$'\r'*)
+        echo "pg-test-server: a setting with a line break cannot be used" >&2; exit 2 ;;
+    esac
+    printf "'%s'" "${1//\'/$q}"
+}
+
 write_env() {
     umask 077
     mkdir -p "$state"
-    cat >"$env_file" <<ENV
-KESTRIN_PG_HOST=$1
-KESTRIN_PG_PORT=$2
-KESTRIN_PG_USER=$3
-KESTRIN_PG_PASSWORD=$4
-KESTRIN_PG_DATABASE=$5
-KESTRIN_PG_DATA_DIR=${6:-}
-KESTRIN_PG_OWNED=${7:-0}
-ENV
+    {
+        printf 'KESTRIN_PG_HOST=%s\n' "$(quote "$1")"
+        printf 'KESTRIN_PG_PORT=%s\n' "$(quote "$2")"
+        printf 'KESTRIN_PG_USER=%s\n' "$(quote "$3")"
+        printf 'KESTRIN_PG_PASSWORD=%s\n' "$(quote "$4")"
+        printf 'KESTRIN_PG_DATABASE=%s\n' "$(quote "$5")"
+        printf 'KESTRIN_PG_DATA_DIR=%s\n' "$(quote "${6:-}")"
+        printf 'KESTRIN_PG_OWNED=%s\n' "$(quote "${7:-0}")"
+    } >"$env_file"
 }
 
 start_server() {

@@ -7,6 +7,7 @@
 #include "platform/Regional.h"
 #include "platform/SystemInfo.h"
 
+#include <cstdio>
 #include <stdexcept>
 
 namespace kestrin {
@@ -89,7 +90,9 @@ void TApp::Run() {
         try {
             RunCmdLine();
         } catch (const std::exception& e) {
+            // What escapes the run could not reach its log file; standard error is what is left.
             Global().Debug(e.what());
+            std::fprintf(stderr, "%s\n", e.what());
         }
         return;
     }

@@ -3,7 +3,12 @@
 #include "platform/CommandLine.h"
 #include "platform/TextConv.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <exception>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace kestrin {
 
@@ -16,6 +21,32 @@ std::string LoggableParam(const std::string& param) {
         return param.substr(0, eq + 1) + "******";
     }
     return param;
+}
+
+/// Whether lines can be appended to the file; the reason in `reason` when not. A file that does
+/// not exist yet is created for the test and removed again.
+bool CanAppendTo(const std::string& fileName, std::string& reason) {
+    int fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    bool created = false;
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        created = fd >= 0;
+    }
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    ::close(fd);
+    if (created) {
+        ::unlink(fileName.c_str());
+    }
+    return true;
+}
+
+/// A line on standard error: the one place left to tell about a log file that cannot be written.
+void TellOnStderr(const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
 }
 
 } // namespace
@@ -40,7 +71,14 @@ bool TCmdLineProcessor::Execute() {
     try {
         return ProcessCommand();
     } catch (const std::exception& e) {
-        CmdLineLogger.Error(e.what());
+        try {
+            CmdLineLogger.Error(e.what());
+        } catch (const std::exception& logError) {
+            // The log file failed during the run (removed folder, full disk): the only record
+            // left is standard error.
+            TellOnStderr("Cannot write log file " + LogFileName + ": " + logError.what());
+            TellOnStderr(e.what());
+        }
         return false;
     }
 }
@@ -55,6 +93,12 @@ bool TCmdLineProcessor::ParseParams() {
         Global().Debug("command-line parameter: " + LoggableParam(Params.back()));
     }
     LogFileName = GetParam("logfile");
+    // Nothing runs when its record cannot be kept: a run whose every outcome goes to a log that
+    // cannot be written would otherwise end silently with exit code 0.
+    if (std::string reason; !LogFileName.empty() && !CanAppendTo(LogFileName, reason)) {
+        TellOnStderr("Cannot write log file " + LogFileName + ": " + reason + "; nothing was run.");
+        return false;
+    }
     if (!FLogAppender) {
         FLogAppender = std::make_unique<TFileLogAppender>();
         FLogAppender->Level = TLogLevel::Info;

@@ -89,7 +89,12 @@ bool TDBConvertCmdLineProcessor::ProcessCommand() {
 
 bool TDBConvertCmdLineProcessor::HasLogonParams() const {
     for (const auto& param : Params) {
-        const std::string name = AsciiLower(param.substr(0, param.find('=')));
+        // A word without "=" names no parameter: it has an empty name.
+        const std::size_t eq = param.find('=');
+        if (eq == std::string::npos) {
+            continue;
+        }
+        const std::string name = AsciiLower(param.substr(0, eq));
         if (name.find("database") != std::string::npos || name.find("server") != std::string::npos) {
             return true;
         }

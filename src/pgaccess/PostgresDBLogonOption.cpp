@@ -4,11 +4,11 @@
 #include "app/MyIniFile.h"
 #include "pgaccess/DBConnection.h"
 #include "pgaccess/LogonStoreUtil.h"
+#include "platform/CommandLine.h"
 #include "platform/Regional.h"
 #include "platform/TextConv.h"
 
 #include <climits>
-#include <stdexcept>
 
 namespace kestrin {
 
@@ -89,30 +89,6 @@ void TPostgresDBLogonOption::LoadFromParams(const TParamList& params) {
     UseUnicode = AsciiLower(read("postgres_unicode", "unicode"));
 }
 
-namespace {
-
-// A value for the double quotes of a name="value" pair in a POSIX shell script: the characters the
-// shell still interprets there get a backslash; a line break cannot be carried at all.
-std::string ShellQuotedValue(std::string_view name, const std::string& value) {
-    if (value.find_first_of("\r\n") != std::string::npos) {
-        throw std::invalid_argument("The value of \"" + std::string(name) +
-                                    "\" contains a line break and cannot be written as a parameter.");
-    }
-    std::string quoted;
-    quoted.reserve(value.size() + 2);
-    quoted += '"';
-    for (const char c : value) {
-        if (c == '\\' || c == '"' || c == '$' || c == '`') {
-            quoted += '\\';
-        }
-        quoted += c;
-    }
-    quoted += '"';
-    return quoted;
-}
-
-} // namespace
-
 std::string TPostgresDBLogonOption::GetCmdParams() const {
     const std::pair<const char*, const std::string*> pairs[] = {
         {"postgres_username", &UserName}, {"postgres_password", &Password}, {"postgres_server", &Server},
@@ -120,7 +96,8 @@ std::string TPostgresDBLogonOption::GetCmdParams() const {
     };
     std::string text;
     for (const auto& [name, value] : pairs) {
-        text += std::string(" ") + name + "=" + ShellQuotedValue(name, *value);
+        text += std::string(" ") + name + "=" +
+                ShellDoubleQuoted(*value, "The value of \"" + std::string(name) + "\"");
     }
     return text;
 }

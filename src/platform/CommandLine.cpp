@@ -1,6 +1,7 @@
 #include "platform/CommandLine.h"
 
 #include <climits>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace kestrin {
@@ -53,6 +54,24 @@ std::string ProgramFilePath() {
         return std::string(buffer, static_cast<std::size_t>(n));
     }
     return Stored().Program;
+}
+
+std::string ShellDoubleQuoted(std::string_view value, std::string_view what) {
+    if (value.find_first_of("\r\n") != std::string_view::npos) {
+        throw std::invalid_argument(std::string(what) +
+                                    " contains a line break and cannot be written into a command line.");
+    }
+    std::string quoted;
+    quoted.reserve(value.size() + 2);
+    quoted += '"';
+    for (const char c : value) {
+        if (c == '\\' || c == '"' || c == '$' || c == '`') {
+            quoted += '\\';
+        }
+        quoted += c;
+    }
+    quoted += '"';
+    return quoted;
 }
 
 } // namespace kestrin

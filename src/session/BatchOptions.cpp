@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include <sys/stat.h>
 
@@ -16,6 +17,22 @@ namespace {
 /// Permissions of a batch script: it holds no secret, and the scheduler runs it directly.
 constexpr mode_t kBatchFileMode = 0755;
 
+/// True when both names lead to one file: the same path once "." and ".." and links of the
+/// existing part are resolved, or one existing file under two names (a hard link).
+bool SameFile(const std::string& a, const std::string& b) {
+    namespace fs = std::filesystem;
+    const auto resolved = [](const std::string& name) {
+        std::error_code ec;
+        fs::path path = fs::weakly_canonical(fs::absolute(name, ec), ec);
+        return ec ? fs::path(name).lexically_normal() : path;
+    };
+    if (resolved(a) == resolved(b)) {
+        return true;
+    }
+    std::error_code ec;
+    return fs::equivalent(a, b, ec) && !ec;
+}
+
 } // namespace
 
 bool TBatchOptions::Check() {
@@ -25,6 +42,12 @@ bool TBatchOptions::Check() {
         ErrorMsg = "Please enter log file name.";
     } else if (BatchFile.empty()) {
         ErrorMsg = "Please enter batch file name.";
+    } else if (SameFile(SessionFile, BatchFile)) {
+        ErrorMsg = "The batch file must not be the session file: \"" + BatchFile + "\".";
+    } else if (SameFile(SessionFile, LogFile)) {
+        ErrorMsg = "The log file must not be the session file: \"" + LogFile + "\".";
+    } else if (SameFile(LogFile, BatchFile)) {
+        ErrorMsg = "The batch file must not be the log file: \"" + BatchFile + "\".";
     } else {
         return true;
     }
@@ -35,25 +58,12 @@ std::string TBatchOptions::GetExeName() {
     return ProgramFilePath();
 }
 
-std::string ShellQuote(std::string_view value) {
-    std::string out = "\"";
-    for (const char c : value) {
-        if (c == '\n' || c == '\r') {
-            throw std::invalid_argument("A file name of a batch file cannot hold a line break: " +
-                                        std::string(value));
-        }
-        if (c == '\\' || c == '"' || c == '$' || c == '`') {
-            out += '\\';
-        }
-        out += c;
-    }
-    out += '"';
-    return out;
-}
-
 std::string TBatchOptions::GetBatchText() const {
-    return "#!/bin/sh\n" + ShellQuote(GetExeName()) + "  " + Keyword + "=" + ShellQuote(SessionFile) +
-           " logfile=" + ShellQuote(LogFile) + "\n";
+    const auto quoted = [](const std::string& fileName) {
+        return ShellDoubleQuoted(fileName, "The file name \"" + fileName + "\"");
+    };
+    return "#!/bin/sh\n" + quoted(GetExeName()) + "  " + Keyword + "=" + quoted(SessionFile) +
+           " logfile=" + quoted(LogFile) + "\n";
 }
 
 bool TLogonBatchOptions::Check() {

@@ -22,7 +22,8 @@ public:
     /// Set by Check when it fails.
     std::string ErrorMsg;
 
-    /// False, with the reason in ErrorMsg, when a file name is missing.
+    /// False, with the reason in ErrorMsg, when a file name is missing or two of the three name
+    /// the same file (writing the script or the log would destroy the session).
     virtual bool Check();
     virtual void CreateBatchFile() = 0;
 
@@ -52,9 +53,5 @@ private:
 
 /// The text with the value of a password="..." parameter shown as six asterisks.
 std::string MaskPassword(std::string_view text);
-
-/// `value` in double quotes for a POSIX shell: \, ", $ and ` get a backslash. A line break throws
-/// std::invalid_argument, since the script is one command line.
-std::string ShellQuote(std::string_view value);
 
 } // namespace kestrin

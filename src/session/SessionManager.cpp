@@ -6,6 +6,7 @@
 #include "platform/TextConv.h"
 #include "session/BatchOptions.h"
 #include "session/TaskSession.h"
+#include "values/DateText.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -22,24 +23,6 @@ namespace {
 TLogonBatchFileCreator::TDialogHook& DialogHook() {
     static TLogonBatchFileCreator::TDialogHook hook;
     return hook;
-}
-
-std::string ReplaceAllText(std::string text, std::string_view from, std::string_view to) {
-    for (std::size_t pos = text.find(from); pos != std::string::npos;
-         pos = text.find(from, pos + to.size())) {
-        text.replace(pos, from.size(), to);
-    }
-    return text;
-}
-
-/// The extension of the file name part, with its dot; empty when it has none.
-std::string ExtractFileExt(const std::string& fileName) {
-    const std::size_t slash = fileName.rfind('/');
-    const std::size_t dot = fileName.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
-        return {};
-    }
-    return fileName.substr(dot);
 }
 
 std::string ParamsLabel(const TLogonOption* option) {
@@ -136,7 +119,7 @@ std::string TSessionManager::SaveQuestion(const TTaskSession& session) {
 }
 
 std::string TSessionManager::SaveDialogDescription(const TTaskSession& session) {
-    return "Save Session (" + ReplaceAllText(GetSessionTitle(session), "\r\n", "  ") + ")";
+    return "Save Session (" + datetext::ReplaceAll(GetSessionTitle(session), "\r\n", "  ") + ")";
 }
 
 bool TSessionManager::CheckSessionFileName(const std::string& name, const std::string& defaultExt,
@@ -147,10 +130,26 @@ bool TSessionManager::CheckSessionFileName(const std::string& name, const std::s
         errorMsg = "Please choose/enter Sessoin file.";
         return false;
     }
+    const auto cannotCreate = [&](const std::string& reason) {
+        errorMsg =
+            "Can not create Session file \"" + fileName + "\": " + reason + ", please select another file.";
+        return false;
+    };
     if (fileName.find('/') == std::string::npos) {
-        const std::string folder = ChildPathIgnoringCase(GetDocumentsFolder(), "Kestrin");
-        ForceDirectories(folder);
-        fileName = folder + "/" + ReplaceAllText(fileName, " ", "_");
+        fileName = datetext::ReplaceAll(fileName, " ", "_");
+        try {
+            const std::string documents = GetDocumentsFolder();
+            if (documents.empty()) {
+                return cannotCreate("the documents folder is unknown (no home folder)");
+            }
+            const std::string folder = ChildPathIgnoringCase(documents, "Kestrin");
+            fileName = folder + "/" + fileName;
+            if (!ForceDirectories(folder)) {
+                return cannotCreate("its folder cannot be created");
+            }
+        } catch (const std::exception& e) {
+            return cannotCreate(e.what());
+        }
     }
     if (ExtractFileExt(fileName).empty()) {
         fileName += "." + defaultExt;
@@ -158,17 +157,23 @@ bool TSessionManager::CheckSessionFileName(const std::string& name, const std::s
     if (FileExists(fileName)) {
         return true;
     }
-    const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0 || ::write(fd, "\n", 1) != 1) {
-        const std::string error = std::strerror(errno);
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        errorMsg =
-            "Can not create Session file \"" + fileName + "\": " + error + ", please select another file.";
-        return false;
+    // The probe never opens a file that appeared since the check above: it only creates.
+    const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return cannotCreate(std::strerror(errno));
     }
-    ::close(fd);
+    errno = 0;
+    if (::write(fd, "\n", 1) != 1) {
+        const std::string error = errno != 0 ? std::strerror(errno) : "nothing could be written";
+        ::close(fd);
+        ::unlink(fileName.c_str());
+        return cannotCreate(error);
+    }
+    if (::close(fd) != 0) {
+        const std::string error = std::strerror(errno);
+        ::unlink(fileName.c_str());
+        return cannotCreate(error);
+    }
     return true;
 }
 

@@ -82,6 +82,44 @@ TEST_F(CmdLineBatchFileTest, CheckNamesTheFirstMissingFile) {
     EXPECT_EQ(options.ErrorMsg, "Please enter Server (hostname or ip).");
 }
 
+TEST_F(CmdLineBatchFileTest, CheckRefusesTwoNamesForOneFileSoTheSessionSurvives) {
+    const std::string session = Dir.File("night.ldr");
+    test::WriteFile(session, "[Load]\nConvertType=TxtToTable\n");
+    std::filesystem::create_directories(Dir.File("sub"));
+    std::filesystem::create_hard_link(session, Dir.File("hard.ldr"));
+    std::filesystem::create_symlink(session, Dir.File("link.ldr"));
+    const std::string log = Dir.File("night.log");
+    const std::string batch = Dir.File("night.sh");
+    struct Case {
+        std::string log;
+        std::string batch;
+        std::string message;
+    } cases[] = {
+        {log, session, "The batch file must not be the session file: \"" + session + "\"."},
+        {log, Dir.File("sub/../night.ldr"),
+         "The batch file must not be the session file: \"" + Dir.File("sub/../night.ldr") + "\"."},
+        {log, Dir.File("hard.ldr"),
+         "The batch file must not be the session file: \"" + Dir.File("hard.ldr") + "\"."},
+        {Dir.File("link.ldr"), batch,
+         "The log file must not be the session file: \"" + Dir.File("link.ldr") + "\"."},
+        // Neither file exists yet: the names alone tell they are one.
+        {log, Dir.File("./night.log"),
+         "The batch file must not be the log file: \"" + Dir.File("./night.log") + "\"."},
+        {log, batch, ""},
+    };
+    for (const auto& c : cases) {
+        TPostgresDBLogonOption logon = Logon();
+        TLogonBatchOptions options;
+        options.DestLogonOption = &logon;
+        options.SessionFile = session;
+        options.LogFile = c.log;
+        options.BatchFile = c.batch;
+        EXPECT_EQ(options.Check(), c.message.empty()) << c.batch;
+        EXPECT_EQ(options.ErrorMsg, c.message);
+    }
+    EXPECT_EQ(test::ReadFile(session), "[Load]\nConvertType=TxtToTable\n");
+}
+
 TEST_F(CmdLineBatchFileTest, BatchFileRunsTheSessionAndTheSessionFileKeepsThePrivateLogon) {
     TPostgresDBLogonOption logon = Logon();
     TLogonBatchFileCreator creator;

@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 namespace kestrin::test {
 
@@ -82,26 +83,59 @@ std::string TestDataFile(const std::string& name) {
 
 namespace {
 
-// The KEY=value lines of a file the test-server fixtures wrote.
+// A value of an env file as a POSIX shell reads it when sourcing the file: text in single quotes
+// is taken as it is, a backslash outside them takes the next character as it is, and double
+// quotes are removed (with \\, \", \$ and \` inside them). Plain values pass unchanged.
+std::string ShellWord(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\'') {
+            const auto close = text.find('\'', i + 1);
+            const auto end = close == std::string::npos ? text.size() : close;
+            out += text.substr(i + 1, end - i - 1);
+            i = end;
+        } else if (c == '\\' && i + 1 < text.size()) {
+            out += text[++i];
+        } else if (c == '"') {
+            for (++i; i < text.size() && text[i] != '"'; ++i) {
+                if (text[i] == '\\' && i + 1 < text.size() &&
+                    std::string_view("\\\"$`").find(text[i + 1]) != std::string_view::npos) {
+                    ++i;
+                }
+                out += text[i];
+            }
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The settings file a test-server fixture wrote; throws when it is missing.
 std::map<std::string, std::string> ReadServerEnv(const std::string& name, const std::string& what) {
     const std::string env = std::string(KESTRIN_TEST_STATE) + "/" + name;
-    std::ifstream in(env);
-    if (!in) {
+    if (!std::filesystem::exists(env)) {
         throw std::runtime_error("no test " + what + " server: " + env +
                                  " is missing (run the tests through ctest, which starts it)");
     }
+    return ReadEnvFile(env);
+}
+
+} // namespace
+
+std::map<std::string, std::string> ReadEnvFile(const std::string& path) {
+    std::ifstream in(path);
     std::map<std::string, std::string> values;
     std::string line;
     while (std::getline(in, line)) {
         const auto eq = line.find('=');
         if (eq != std::string::npos) {
-            values[line.substr(0, eq)] = line.substr(eq + 1);
+            values[line.substr(0, eq)] = ShellWord(line.substr(eq + 1));
         }
     }
     return values;
 }
-
-} // namespace
 
 TPgTestServer PgTestServer() {
     auto values = ReadServerEnv("pg.env", "PostgreSQL");

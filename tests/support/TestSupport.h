@@ -6,6 +6,7 @@
 #include "pgaccess/PgConnection.h"
 
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,6 +73,10 @@ struct TPgTestServer {
 
 /// The test server's settings from the file the fixture wrote; the test fails when it is missing.
 TPgTestServer PgTestServer();
+
+/// The KEY=value lines of a settings file the test-server scripts write, each value read as a
+/// shell reads it when it sources the file (quotes removed); a missing file gives no values.
+std::map<std::string, std::string> ReadEnvFile(const std::string& path);
 
 /// Connection settings of the test PostgreSQL server for the libpq layer.
 TPgConnectParams PgTestParams();
