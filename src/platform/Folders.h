@@ -36,6 +36,12 @@ void WriteFileAtomically(const std::string& path, std::string_view content, mode
 /// True when a regular file (or a link to one) exists at `path`.
 bool FileExists(const std::string& path);
 
+/// Moves a file to `target` unless something already exists there, which is never replaced (also
+/// not one that appears while the move runs). Across file systems the file is copied into a newly
+/// created target and the source removed afterwards. False when the file was not moved; the
+/// source is then left in place.
+bool MoveFileNoReplace(const std::string& source, const std::string& target);
+
 /// The extension of a file name: from its last "." after the last "/", the dot included; empty
 /// when there is none ("*.csv" gives ".csv", ".DS_Store" gives itself, "/a.b/name" nothing).
 std::string ExtractFileExt(std::string_view fileName);

@@ -6,8 +6,8 @@
 // neither this engine nor the caller names a class that varies by type (user-interface classes
 // included: the window registers them).
 
-#include "session/DataConvertModel.h"
 #include "platform/Folders.h"
+#include "session/DataConvertModel.h"
 #include "session/SessionObjectFactory.h"
 
 #include <map>
@@ -85,7 +85,10 @@ public:
     std::unique_ptr<TDestSetOptions> NewDestSetOptions(const TConvertTypeOptions& options);
     std::unique_ptr<TItemMapOptions> NewItemMapOptions(const TConvertTypeOptions& options);
 
-    // User-interface roles, built by the names the window registers.
+    // User-interface roles, built by the names the window registers. They come back as plain
+    // TObject: the engine knows none of their base classes (they live in the window code, which
+    // never links into the command-line engine), so the window checks each one against the base
+    // it expects with TRttiUtil::AsType, which raises the "Cast Error" of the class registry.
     std::unique_ptr<TObject> NewSourceUIPackage(const std::string& type);
     std::unique_ptr<TObject> NewSourceController(const std::string& type);
     std::unique_ptr<TObject> NewSourceSetChoiceUIPackage(const std::string& type);
@@ -143,7 +146,8 @@ protected:
     static std::runtime_error KindError(const std::string& operation, const TConvertTypeOptions& options);
 
     /// Builds a role object by class name (without "T") and hands it its parameters when it takes
-    /// them.
+    /// them. No base class is checked here (see the user-interface roles above): the caller casts.
+    /// Raises the class registry's error when the name is not registered.
     static std::unique_ptr<TObject> NewRoleObject(const std::string& className,
                                                   const std::string& itemType = {},
                                                   const std::string& option = {});

@@ -2,6 +2,7 @@
 
 #include "app/Log.h"
 #include "app/MyIniFile.h"
+#include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "textsource/FileSourceOptions.h"
 
@@ -13,27 +14,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-/// Moves a file without ever replacing an existing one; across file systems by copy and delete.
-bool MoveFileNoReplace(const std::string& source, const std::string& target) {
+/// The folder as a full path ending in "/"; a relative one is taken from the current folder.
+std::string FullFolderPath(const std::string& folder) {
     std::error_code error;
-    if (fs::exists(fs::symlink_status(target, error))) {
-        return false;
+    std::string path = fs::absolute(folder, error).lexically_normal().string();
+    if (error) {
+        path = folder;
     }
-    fs::rename(source, target, error);
-    if (!error) {
-        return true;
+    if (path.empty() || path.back() != '/') {
+        path += '/';
     }
-    if (error != std::errc::cross_device_link) {
-        return false;
-    }
-    if (!fs::copy_file(source, target, fs::copy_options::none, error) || error) {
-        return false;
-    }
-    if (!fs::remove(source, error) || error) {
-        fs::remove(target, error);
-        return false;
-    }
-    return true;
+    return path;
 }
 
 } // namespace
@@ -73,10 +64,8 @@ bool TFolderChoiceOptions::SameAs(const TDataConvertModel& other) const {
 
 void TFolderChoiceOptions::Refresh() {
     Scanner.Clear();
-    Scanner.Folder = DataFolder;
-    if (Scanner.Folder.empty() || Scanner.Folder.back() != '/') {
-        Scanner.Folder += '/';
-    }
+    // Resolved once, so the listed files stay valid whatever the current folder is later on.
+    Scanner.Folder = FullFolderPath(DataFolder);
     Scanner.Mask = Filter;
     Scanner.IncludeSubFolders = Recursive;
     // An unset folder lists nothing rather than the root of the file system.
@@ -96,8 +85,12 @@ void TFolderChoiceOptions::Describe(std::string& text) const {
             ", MoveToFolder: " + MoveToFolder + ", FileCount: " + std::to_string(Scanner.FileCount);
 }
 
+std::string TFolderChoiceOptions::ItemFolder() const {
+    return Scanner.Folder.empty() ? FullFolderPath(DataFolder) : Scanner.Folder;
+}
+
 std::string TFolderChoiceOptions::ToRelative(const std::string& path) const {
-    const std::string prefix = Scanner.Folder;
+    const std::string prefix = ItemFolder();
     if (!DataFolder.empty() && path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0) {
         return path.substr(prefix.size());
     }
@@ -108,14 +101,15 @@ std::string TFolderChoiceOptions::ToAbsolute(const std::string& name) const {
     if (name.empty() || name.front() == '/' || DataFolder.empty()) {
         return name;
     }
-    return Scanner.Folder + name;
+    return ItemFolder() + name;
 }
 
 void TFolderChoiceOptions::SelectItem(TSourceOptions& sourceOptions, int i) {
     auto& fileOptions = *TRttiUtil::AsType<TFileSourceOptions>(&sourceOptions);
     fileOptions.AddFileNameColumn = FileNameAsColumn;
     fileOptions.FileNameWithoutExt = FileNameWithoutExt;
-    fileOptions.SetSourceFile(ToAbsolute(Scanner.Files.at(static_cast<std::size_t>(i))));
+    // The scanner lists full paths already.
+    fileOptions.SetSourceFile(Scanner.Files.at(static_cast<std::size_t>(i)));
 }
 
 int TFolderChoiceOptions::IndexOfItem(const std::string& name) const {
@@ -136,12 +130,9 @@ void TFolderChoiceOptions::AfterConvertAll(const std::vector<std::string>& succe
     if (!MoveFiles || MoveToFolder.empty()) {
         return;
     }
+    const std::string folder = FullFolderPath(MoveToFolder);
     for (const auto& source : succeededItems) {
-        std::string target = MoveToFolder;
-        if (target.back() != '/') {
-            target += '/';
-        }
-        target += fs::path(source).filename().string();
+        const std::string target = folder + fs::path(source).filename().string();
         Global().Debug("Move file " + source + " to " + target);
         MoveFileNoReplace(source, target);
     }

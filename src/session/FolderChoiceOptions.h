@@ -37,13 +37,15 @@ public:
 /// Every file of a folder (and optionally its subfolders) that matches a mask.
 class TFolderChoiceOptions : public TSourceSetChoiceOptions {
 public:
-    /// Folder of the source files, without a trailing "/".
+    /// Folder of the source files, without a trailing "/". Kept as written; a relative folder is
+    /// taken from the current folder when the folder is scanned.
     std::string DataFolder;
     bool Recursive = false;
     /// File mask such as "*.csv".
     std::string Filter = "*.*";
     /// After a run, move every file that converted without error into MoveToFolder.
     bool MoveFiles = false;
+    /// Kept as written; a relative folder is taken from the current folder when files are moved.
     std::string MoveToFolder;
     /// Give every record an extra last column "FileName"; set by the folder page, not saved.
     bool FileNameAsColumn = false;
@@ -65,7 +67,8 @@ public:
     std::string ToAbsolute(const std::string& name) const override;
     std::string GetFirstItem() const override { return Scanner.FirstFile; }
     int GetItemCount() const override { return Scanner.FileCount; }
-    /// Hands over the file-name column settings and makes file i the source file.
+    /// Hands over the file-name column settings and makes file i the source file. The source
+    /// options must be file options ("Cast Error" otherwise).
     void SelectItem(TSourceOptions& sourceOptions, int i) override;
     int IndexOfItem(const std::string& name) const override;
     std::vector<std::string> GetRelativeNames() const override { return FRelativeNames; }
@@ -76,6 +79,10 @@ public:
     void AfterConvertAll(const std::vector<std::string>& succeededItems) override;
 
 private:
+    /// The full path of DataFolder, ending in "/": the one of the last scan, so that item names
+    /// keep meaning the scanned files when the current folder changes.
+    std::string ItemFolder() const;
+
     /// The item names relative to DataFolder, in scan order.
     std::vector<std::string> FRelativeNames;
 };

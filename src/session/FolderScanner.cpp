@@ -33,6 +33,23 @@ std::vector<fs::directory_entry> SortedEntries(const std::string& folder) {
     return entries;
 }
 
+/// Whether an entry is listed as a file: anything but a folder and the special files that would
+/// block a reader or make no sense as text (pipes, sockets, devices). An entry whose type cannot be
+/// read (a link to nothing, no access) is listed, so that its failure is reported with its item.
+bool IsFileEntry(const fs::directory_entry& entry) {
+    std::error_code error;
+    switch (entry.status(error).type()) {
+    case fs::file_type::directory:
+    case fs::file_type::fifo:
+    case fs::file_type::socket:
+    case fs::file_type::block:
+    case fs::file_type::character:
+        return false;
+    default:
+        return true;
+    }
+}
+
 } // namespace
 
 bool TFolderScanner::MatchesMask(const std::string& name, const std::string& mask) {
@@ -88,7 +105,7 @@ void TFolderScanner::ScanFolder(const std::string& folder, std::vector<std::stri
     const auto entries = SortedEntries(folder);
     for (const auto& entry : entries) {
         const std::string name = entry.path().filename().string();
-        if (!entry.is_regular_file(error) || !MatchesMask(name, Mask)) {
+        if (!IsFileEntry(entry) || !MatchesMask(name, Mask)) {
             continue;
         }
         if (name.find("DS_Store") != std::string::npos) {

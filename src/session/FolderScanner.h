@@ -11,6 +11,8 @@ namespace kestrin {
 
 /// Collects matching files depth first, a folder's own files before those of its subfolders.
 /// Directory entries are taken in name order, so the result does not depend on the file system.
+/// Every entry that is not a folder, pipe, socket or device counts as a file, also one that cannot
+/// be read (a link to nothing): it fails later as its own item instead of vanishing from the list.
 class TFolderScanner {
 public:
     /// The folder to scan, ending in "/".

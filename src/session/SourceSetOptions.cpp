@@ -1,5 +1,7 @@
 #include "session/SourceSetOptions.h"
 
+#include "app/Log.h"
+#include "pgaccess/RttiUtil.h"
 #include "platform/Folders.h"
 #include "session/ConvertSessionObjectFactory.h"
 #include "textsource/FileSourceOptions.h"
@@ -64,13 +66,17 @@ void TNItemSourceSetOptions::LoadFromFile(const std::string& fileName, const std
             FSourceOptions->LoadFromFile(fileName, section);
         }
     }
+    // Items are files, as in SelectItem: other source options raise "Cast Error".
     const std::string firstItem = FChoiceOptions->GetFirstItem();
-    if (auto* fileOptions = dynamic_cast<TFileSourceOptions*>(FSourceOptions.get())) {
-        fileOptions->SetSourceFile(firstItem);
-    }
-    // An empty folder still loads: the session then has no item to convert.
+    TRttiUtil::AsType<TFileSourceOptions>(FSourceOptions.get())->SetSourceFile(firstItem);
+    // An empty folder still loads: the session then has no item to convert. An unreadable first
+    // file fails only its own item, when the run selects it; the other files are still imported.
     if (!firstItem.empty()) {
-        FSourceOptions->Refresh();
+        try {
+            FSourceOptions->Refresh();
+        } catch (const std::exception& e) {
+            Global().Warn("Cannot read the first file " + firstItem + " of the folder: " + e.what());
+        }
     }
 }
 

@@ -66,7 +66,8 @@ public:
     /// The choice group's keys, then the template's.
     void SaveToFile(const std::string& fileName, const std::string& section) const override;
     /// Loads (and scans) the choice group, then the template, which then reads the first item's
-    /// columns. With no readable first item (an empty folder) the template stays without columns.
+    /// columns. With no first item (an empty folder) the template stays without columns; a first
+    /// item that cannot be read is logged as a warning and fails later as its own item.
     void LoadFromFile(const std::string& fileName, const std::string& section) override;
     bool SameAs(const TDataConvertModel& other) const override;
     /// Lists the items again.

@@ -4,6 +4,7 @@
 #include "session/DestSetOptions.h"
 #include "session/FerroltSessionObjectFactory.h"
 #include "session/FolderChoiceOptions.h"
+#include "session/FolderTestSupport.h"
 #include "session/ItemMapOptions.h"
 #include "session/SessionClassInit.h"
 #include "session/SourceSetOptions.h"
@@ -36,7 +37,6 @@ class FolderSessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterSessionClasses();
-        TRttiUtil::RegisterClass<TPlainDestOptions>("UPlainDestOptions.TPlainDestOptions");
         Factory.RegisterDestClass("Table", "DestOptions", "PlainDestOptions");
     }
 
@@ -47,6 +47,7 @@ protected:
         return TRttiUtil::AsType<TNItemSourceSetOptions>(std::move(set));
     }
 
+    test::TScopedClass<TPlainDestOptions> PlainDest{"UPlainDestOptions.TPlainDestOptions"};
     TFerroltSessionObjectFactory Factory;
     TTempDir Dir;
 };
@@ -182,6 +183,67 @@ TEST_F(FolderSessionTest, FolderSetLoadsFirstNonEmptyFileAndSelectsEachItem) {
     auto copy = LoadFolderSet(Dir.File("copy.ldm"));
     EXPECT_TRUE(copy->SameAs(*set));
     EXPECT_EQ(copy->SourceOptions().OriginColumnNames, (std::vector<std::string>{"id", "name"}));
+}
+
+TEST_F(FolderSessionTest, RelativeFoldersAreTakenFromTheCurrentFolder) {
+    fs::create_directories(Dir.File("in"));
+    fs::create_directories(Dir.File("done"));
+    WriteFile(Dir.File("in/a.csv"), "id,name\n1,x\n");
+    WriteFile(Dir.File("in/b.csv"), "id,name,extra\n2,y,z\n");
+    WriteFile(Dir.File("s.ldm"), "[Load]\nDataFolder=in\nFilter=*.csv\nMoveFiles=1\nMoveToFolder=done\n"
+                                 "SourceDelimiter=,\nSourceHeader=-1\n");
+    test::TScopedCurrentFolder inDir(Dir.Path());
+    const std::string here = fs::current_path().string();
+    auto set = LoadFolderSet(Dir.File("s.ldm"));
+    ASSERT_EQ(set->ItemCount(), 2);
+    EXPECT_EQ(set->SourceOptions().OriginColumnNames, (std::vector<std::string>{"id", "name"}));
+    auto& choice = dynamic_cast<TFolderChoiceOptions&>(set->ChoiceOptions());
+    EXPECT_EQ(choice.DataFolder, "in") << "saved as written";
+    EXPECT_EQ(choice.GetRelativeNames(), (std::vector<std::string>{"a.csv", "b.csv"}));
+    EXPECT_EQ(choice.ToAbsolute("b.csv"), here + "/in/b.csv");
+
+    auto& file = dynamic_cast<TFileSourceOptions&>(set->SourceOptions());
+    {
+        // The scanned files stay the items when the current folder changes afterwards.
+        test::TScopedCurrentFolder elsewhere("/");
+        set->SelectItem(1);
+        EXPECT_EQ(file.GetSourceFile(), here + "/in/b.csv");
+        EXPECT_EQ(set->SourceOptions().OriginColumnNames, (std::vector<std::string>{"id", "name", "extra"}));
+        EXPECT_EQ(choice.ToAbsolute("a.csv"), here + "/in/a.csv");
+        EXPECT_EQ(choice.IndexOfItem("b.csv"), 1);
+    }
+
+    TMemoryLogAppender log;
+    {
+        TScopedAppender scoped(Global(), log);
+        set->AfterConvertAll({file.GetSourceFile()});
+    }
+    EXPECT_EQ(ReadFile(Dir.File("done/b.csv")), "id,name,extra\n2,y,z\n");
+    EXPECT_FALSE(fs::exists(Dir.File("in/b.csv")));
+    EXPECT_NE(log.GetText().find("Move file " + here + "/in/b.csv to " + here + "/done/b.csv"),
+              std::string::npos)
+        << log.GetText();
+}
+
+TEST_F(FolderSessionTest, UnreadableFirstFileFailsOnlyItsOwnItem) {
+    fs::create_directories(Dir.File("in"));
+    fs::create_symlink(Dir.File("gone.csv"), Dir.File("in/a.csv")); // cannot be opened
+    WriteFile(Dir.File("in/b.csv"), "id,name\n1,x\n");
+    WriteFile(Dir.File("in/c.csv"), "id,name\n2,y\n");
+    WriteFile(Dir.File("s.ldm"), "[Load]\nDataFolder=" + Dir.File("in") +
+                                     "\nFilter=*.csv\nSourceDelimiter=,\nSourceHeader=-1\n");
+    TMemoryLogAppender log;
+    std::unique_ptr<TNItemSourceSetOptions> set;
+    {
+        TScopedAppender scoped(Global(), log);
+        set = LoadFolderSet(Dir.File("s.ldm"));
+    }
+    ASSERT_EQ(set->ItemCount(), 3);
+    EXPECT_NE(log.GetText().find(Dir.File("in/a.csv")), std::string::npos) << log.GetText();
+    EXPECT_ANY_THROW(set->SelectItem(0));
+    set->SelectItem(2);
+    EXPECT_EQ(dynamic_cast<TFileSourceOptions&>(set->SourceOptions()).GetSourceFile(), Dir.File("in/c.csv"));
+    EXPECT_EQ(set->SourceOptions().OriginColumnNames, (std::vector<std::string>{"id", "name"}));
 }
 
 TEST_F(FolderSessionTest, EmptyFolderSetLoadsWithNoItems) {

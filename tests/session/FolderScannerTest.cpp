@@ -2,8 +2,13 @@
 
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace kestrin {
 namespace {
@@ -76,6 +81,29 @@ TEST(FolderScannerTest, LinkedFolderLoopIsScannedOnce) {
     WriteFile(dir.File("sub/a.csv"), "x\n");
     std::filesystem::create_directory_symlink(dir.Path(), dir.File("sub/back"));
     EXPECT_EQ(Relative(ScanOf(dir, "*.csv", true)), (std::vector<std::string>{"sub/a.csv"}));
+}
+
+TEST(FolderScannerTest, EveryEntryButFoldersPipesAndSocketsIsAnItem) {
+    TTempDir dir;
+    WriteFile(dir.File("a.csv"), "x\n");
+    std::filesystem::create_symlink(dir.File("gone.csv"), dir.File("b.csv")); // leads nowhere
+    std::filesystem::create_symlink(dir.File("a.csv"), dir.File("c.csv"));
+    ASSERT_EQ(::mkfifo(dir.File("d.csv").c_str(), 0600), 0); // a reader would block on it
+    std::filesystem::create_directories(dir.File("e.csv"));
+    WriteFile(dir.File("e.csv/f.csv"), "x\n");
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = dir.File("g.csv");
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(sock);
+
+    EXPECT_EQ(Relative(ScanOf(dir, "*.csv")), (std::vector<std::string>{"a.csv", "b.csv", "c.csv"}));
+    EXPECT_EQ(Relative(ScanOf(dir, "*.csv", true)),
+              (std::vector<std::string>{"a.csv", "b.csv", "c.csv", "e.csv/f.csv"}));
 }
 
 TEST(FolderScannerTest, FirstFileIsTheFirstNonEmptyTakenFile) {

@@ -6,6 +6,7 @@
 #include "session/DestSetOptions.h"
 #include "session/FerroltSessionObjectFactory.h"
 #include "session/FolderChoiceOptions.h"
+#include "session/FolderTestSupport.h"
 #include "session/ItemMapOptions.h"
 #include "session/Outputer.h"
 #include "session/SessionClassInit.h"
@@ -179,21 +180,24 @@ TEST_F(SessionFactoryTest, DialogsAndRolesAreBuiltByTheNamesTheWindowRegisters) 
     }
     ExpectMessage([&] { Factory.GetDialogClass("Txt", "Dest"); }, "Error ItemType/DlgType: Txt/Dest");
 
-    TRttiUtil::RegisterClass<TRecordingDlg>("UOpenFolderDlg.TOpenFolderDlg");
-    auto dialog = Factory.NewDialog("TxtSet", "SourceSet");
-    auto* folderDialog = dynamic_cast<TRecordingDlg*>(dialog.get());
-    ASSERT_NE(folderDialog, nullptr);
-    EXPECT_EQ(folderDialog->ItemType, "TxtSet");
-    EXPECT_EQ(folderDialog->Option, "*.txt;*.csv;*.tsv;*.dat;*.*");
+    {
+        // The window's classes, as the window would register them.
+        test::TScopedClass<TRecordingDlg> folderDlg("UOpenFolderDlg.TOpenFolderDlg");
+        test::TScopedClass<TRecordingDlg> areaPackage("UNItemSourceSetUIPackage.TNItemSourceSetUIPackage");
+        auto dialog = Factory.NewDialog("TxtSet", "SourceSet");
+        auto* folderDialog = dynamic_cast<TRecordingDlg*>(dialog.get());
+        ASSERT_NE(folderDialog, nullptr);
+        EXPECT_EQ(folderDialog->ItemType, "TxtSet");
+        EXPECT_EQ(folderDialog->Option, "*.txt;*.csv;*.tsv;*.dat;*.*");
 
-    TRttiUtil::RegisterClass<TRecordingDlg>("UNItemSourceSetUIPackage.TNItemSourceSetUIPackage");
-    auto area = Factory.NewSourceAreaUIPackage(*Type("TxtSetToTable"));
-    auto* package = dynamic_cast<TRecordingDlg*>(area.get());
-    ASSERT_NE(package, nullptr);
-    EXPECT_EQ(package->ItemType, "Txt");
-    EXPECT_EQ(package->Option, SetTypeNTo1);
-    TRttiUtil::UnregisterClass("UOpenFolderDlg.TOpenFolderDlg");
-    TRttiUtil::UnregisterClass("UNItemSourceSetUIPackage.TNItemSourceSetUIPackage");
+        auto area = Factory.NewSourceAreaUIPackage(*Type("TxtSetToTable"));
+        auto* package = dynamic_cast<TRecordingDlg*>(area.get());
+        ASSERT_NE(package, nullptr);
+        EXPECT_EQ(package->ItemType, "Txt");
+        EXPECT_EQ(package->Option, SetTypeNTo1);
+    }
+    ExpectMessage([&] { Factory.NewDialog("TxtSet", "SourceSet"); },
+                  "Can not find class type: UOpenFolderDlg.TOpenFolderDlg");
 
     ExpectMessage([&] { Factory.NewSourceUIPackage("Csv"); },
                   "Can not find class type: UTxtSourceUIPackage.TTxtSourceUIPackage");
@@ -221,9 +225,9 @@ class SessionLoadTest : public test::TPrivateHomeTest {
 protected:
     void SetUp() override {
         RegisterSessionClasses();
-        TRttiUtil::RegisterClass<TNoDbDestOptions>("UNoDbDestOptions.TNoDbDestOptions");
         Factory.RegisterDestClass("Table", "DestOptions", "NoDbDestOptions");
     }
+    test::TScopedClass<TNoDbDestOptions> NoDbDest{"UNoDbDestOptions.TNoDbDestOptions"};
     TFerroltSessionObjectFactory Factory;
     test::TTempDir Dir;
 };
