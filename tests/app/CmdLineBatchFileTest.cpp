@@ -235,6 +235,21 @@ TEST_F(CmdLineBatchFileTest, SaveDialogFileNameChecks) {
     EXPECT_FALSE(TSessionManager::CheckSessionFileName(bad, "ldr", fileName, error));
     EXPECT_EQ(error, "Can not create Session file \"" + bad +
                          "\": No such file or directory, please select another file.");
+
+    // The probe only ever creates: a link to a file elsewhere is refused, not followed.
+    const std::string link = Dir.File("link.ldr");
+    std::filesystem::create_symlink(Dir.File("elsewhere.ldr"), link);
+    EXPECT_FALSE(TSessionManager::CheckSessionFileName(link, "ldr", fileName, error));
+    EXPECT_EQ(error,
+              "Can not create Session file \"" + link + "\": File exists, please select another file.");
+    EXPECT_FALSE(std::filesystem::exists(Dir.File("elsewhere.ldr")));
+
+    // A documents folder that cannot be made is told like any other failure.
+    std::filesystem::remove_all(Home.File("Documents"));
+    test::WriteFile(Home.File("Documents"), "a file, not a folder");
+    EXPECT_FALSE(TSessionManager::CheckSessionFileName("other", "ldr", fileName, error));
+    EXPECT_EQ(error, "Can not create Session file \"" + Home.File("Documents/Kestrin/other") +
+                         "\": its folder cannot be created, please select another file.");
 }
 
 } // namespace

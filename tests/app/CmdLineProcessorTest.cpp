@@ -9,7 +9,6 @@
 #include "pgaccess/PostgresDBClassInit.h"
 #include "pgaccess/PostgresDBLogonOption.h"
 #include "platform/CommandLine.h"
-#include "platform/Folders.h"
 #include "session/FerroltSessionObjectFactory.h"
 #include "session/SessionClassInit.h"
 #include "support/TestSupport.h"
@@ -22,28 +21,7 @@ namespace kestrin {
 namespace {
 
 using Lines = std::vector<std::string>;
-
-/// The log file's lines without their "[time] " prefix.
-Lines LogLines(const std::string& fileName) {
-    Lines lines;
-    if (!FileExists(fileName)) {
-        return lines;
-    }
-    const std::string text = test::ReadFile(fileName);
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find("\r\n", start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        std::string line = text.substr(start, end - start);
-        EXPECT_EQ(line.rfind('[', 0), 0u) << line;
-        const auto close = line.find("] ");
-        lines.push_back(close == std::string::npos ? line : line.substr(close + 2));
-        start = end + 2;
-    }
-    return lines;
-}
+using test::LogLines;
 
 class CmdLineProcessorTest : public test::TPrivateHomeTest {
 protected:
@@ -142,6 +120,11 @@ TEST_F(CmdLineProcessorTest, AnyParameterNamingServerOrDatabaseTakesTheLogonFrom
     const Lines lines = LogLines(Log);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("[error]\tCan not via cmd login database ", 0), 0u) << lines[0];
+
+    // A bare word names no parameter, whatever it spells: the section is used.
+    std::filesystem::remove(Log);
+    EXPECT_TRUE(Run({"session=" + session, "myserver", "database", LogParam}));
+    EXPECT_TRUE(Connected());
 }
 
 TEST_F(CmdLineProcessorTest, LogonFailuresStopTheRun) {

@@ -8,6 +8,7 @@
 #include "session/BatchOptions.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sys/wait.h>
@@ -17,26 +18,7 @@ namespace kestrin {
 namespace {
 
 using Lines = std::vector<std::string>;
-
-/// The log's lines without the "[time] " prefix; continuation lines of a block are kept whole.
-Lines LogLines(const std::string& fileName) {
-    Lines lines;
-    if (!std::filesystem::exists(fileName)) {
-        return lines;
-    }
-    const std::string text = test::ReadFile(fileName);
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find("\r\n", start);
-        end = end == std::string::npos ? text.size() : end;
-        std::string line = text.substr(start, end - start);
-        const auto close = line.find("] ");
-        lines.push_back(line.rfind('[', 0) == 0 && close != std::string::npos ? line.substr(close + 2)
-                                                                              : line);
-        start = end + 2;
-    }
-    return lines;
-}
+using test::LogLines;
 
 bool Has(const Lines& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -67,12 +49,16 @@ protected:
     void Exec(const std::string& sql) { Db->Pg().Exec(sql); }
     std::string Scalar(const std::string& sql) { return Db->Pg().Exec(sql).Value(0, 0); }
 
-    /// Runs the program with the shell command line `arguments`; answers its exit code.
-    int Kestrin(const std::string& arguments) const { return Shell(Quoted(KESTRIN_EXE) + " " + arguments); }
-    int Shell(const std::string& command) const {
+    /// Runs the program with the shell command line `arguments`; answers its exit code. What it
+    /// writes to standard error lands in `StderrText`.
+    int Kestrin(const std::string& arguments) { return Shell(Quoted(KESTRIN_EXE) + " " + arguments); }
+    int Shell(const std::string& command) {
         // No display: a window would fail to open, so any attempt shows as a failure.
-        const int status =
-            std::system(("env -u DISPLAY -u WAYLAND_DISPLAY " + command + " >/dev/null 2>&1").c_str());
+        const std::string errors = Dir.File("stderr.txt");
+        const int status = std::system(
+            ("env -u DISPLAY -u WAYLAND_DISPLAY " + command + " >/dev/null 2>" + Quoted(errors)).c_str());
+        StderrText = test::ReadFile(errors);
+        std::filesystem::remove(errors);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
@@ -82,18 +68,40 @@ protected:
                " password=" + Quoted(s.Password) + " database=" + s.Database;
     }
 
-    /// A session of the text file into `table`, without logon.
-    std::string WriteSession(const std::string& name, const std::string& source,
-                             const std::string& table) const {
+    /// A session of the text file into `table`, without logon; `more` adds keys to "[Load]",
+    /// `loadType` is the import mode's number (0 Append, 3 Upsert on "id").
+    std::string WriteSession(const std::string& name, const std::string& source, const std::string& table,
+                             const std::string& more = {}, int loadType = 0) const {
         const std::string path = Dir.File("in put/" + name);
         test::WriteFile(
             path,
             "[Load]\r\nConvertType=TxtToTable\r\nSourceType=Txt\r\nDestType=Table\r\nSourceFile=" + source +
                 "\r\nSourceDelimiter=,\r\nSourceQuotedBy=\"\r\nSourceHeader=-1\r\nDestSchema=" + Schema +
-                "\r\nDestTable=" + table +
-                "\r\nLoadType=0\r\nDestFields=id###|name###|placed##DD/MM/YYYY#\r\n");
+                "\r\nDestTable=" + table + "\r\nLoadType=" + std::to_string(loadType) +
+                (loadType == 3 ? "\r\nUpdateKey=id" : "") +
+                "\r\nDestFields=id###|name###|placed##DD/MM/YYYY#\r\n" + more);
         return path;
     }
+
+    /// The ids of a table of this test's schema, in order, separated by blanks.
+    std::string Ids(const std::string& table) {
+        return Scalar("SELECT coalesce(string_agg(id::text, ' ' ORDER BY id), '') FROM " + Schema + "." +
+                      table);
+    }
+
+    /// The files below a folder, with their paths relative to it, in order.
+    static std::vector<std::string> FilesBelow(const std::string& folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+            if (!entry.is_directory()) {
+                names.push_back(std::filesystem::relative(entry.path(), folder).string());
+            }
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::string StderrText;
 
     test::TTempDir Dir;
     std::string Schema;
@@ -214,6 +222,185 @@ TEST_F(CmdLineRunTest, FailuresEndWithExitCodeZeroAndOnlyTheLogTellsThem) {
         EXPECT_EQ(lines.front(), c.firstLine);
     }
     EXPECT_EQ(Scalar("SELECT name FROM " + Schema + ".orders WHERE id = 5"), "five");
+}
+
+TEST_F(CmdLineRunTest, AUrlSourceIsDownloadedBeforeTheRunEvenOverALocalCopy) {
+    Exec("CREATE TABLE " + Schema + ".web (id integer PRIMARY KEY, name text)");
+    const std::string local = Dir.File("in put/web.csv");
+    test::WriteFile(local, "id,name\r\n99,stale\r\n");
+    const std::string url = test::HttpTestServer().Url("/chunked");
+    const std::string session = Dir.File("in put/web.ldr");
+    test::WriteFile(
+        session,
+        "[Load]\r\nConvertType=TxtToTable\r\nSourceType=Txt\r\nDestType=Table\r\nSourceFile=" + local +
+            "\r\nSourceUrl=" + url + "\r\nSourceDelimiter=,\r\nSourceHeader=-1\r\nDestSchema=" + Schema +
+            "\r\nDestTable=web\r\nLoadType=0\r\nDestFields=id###|name###\r\n");
+
+    EXPECT_EQ(Kestrin(LogonParams() + " session=" + Quoted(session) + " logfile=" + Quoted(Log)), 0);
+    EXPECT_EQ(Scalar("SELECT string_agg(id || ':' || name, ' ' ORDER BY id) FROM " + Schema + ".web"),
+              "1:alpha 2:beta 3:gamma 4:delta");
+    EXPECT_EQ(test::ReadFile(local), "id,name\r\n1,alpha\r\n2,beta\r\n3,gamma\r\n4,delta\r\n");
+    const Lines lines = LogLines(Log);
+    const Lines download(lines.begin() + 1, lines.begin() + std::min<std::ptrdiff_t>(5, lines.size()));
+    EXPECT_EQ(download, (Lines{"[info]\tStart download", "[info]\tFrom " + url, "[info]\tTo " + local,
+                               "[info]\tEnd download"}));
+    EXPECT_TRUE(Has(lines, "Total Convert Records: 4"));
+}
+
+TEST_F(CmdLineRunTest, AFolderSessionGoesOnAfterAFileItCannotReadAndSumsUp) {
+    const std::string folder = Dir.File("in put/set");
+    std::filesystem::create_directories(folder);
+    test::WriteFile(folder + "/a.csv", "id,name,placed\n1,a,01/01/2024\n2,b,02/01/2024\n");
+    // A name whose file is gone: listed by the folder, unreadable when its turn comes.
+    std::filesystem::create_symlink(Dir.File("in put/gone.csv"), folder + "/b.csv");
+    test::WriteFile(folder + "/c.csv", "id,name,placed\n7,c,03/01/2024\n");
+    const std::string session = Dir.File("in put/set.ldm");
+    test::WriteFile(session,
+                    "[Load]\r\nConvertType=TxtSetToTable\r\nSourceType=TxtSet\r\nDestType=Table\r\n"
+                    "DataFolder=" +
+                        folder +
+                        "\r\nFilter=*.csv\r\nSourceDelimiter=,\r\nSourceHeader=-1\r\nDestSchema=" + Schema +
+                        "\r\nDestTable=orders\r\nLoadType=0\r\nDestFields=id###|name###|placed##DD/MM/"
+                        "YYYY#\r\n");
+
+    EXPECT_EQ(Kestrin(LogonParams() + " session=" + Quoted(session) + " logfile=" + Quoted(Log)), 0);
+    EXPECT_EQ(Ids("orders"), "1 2 7");
+    const Lines lines = LogLines(Log);
+    const auto at = [&](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) - lines.begin();
+    };
+    ASSERT_TRUE(Has(lines, "Convert Failed")) << test::ReadFile(Log);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Convert Failed"), 1);
+    const auto summary = at("Total 3 files");
+    ASSERT_LT(summary, std::ssize(lines)) << test::ReadFile(Log);
+    EXPECT_LT(at("Convert Failed"), summary);
+    EXPECT_EQ(
+        Lines(lines.begin() + summary, lines.begin() + std::min<std::ptrdiff_t>(summary + 5, lines.size())),
+        (Lines{"Total 3 files", "Converted 3 files", "Succeeded 2 files", "Failed (partly) 1 files",
+               "Failed (partly) files:"}));
+    EXPECT_TRUE(Has(lines, "Total Convert Records: 3"));
+}
+
+TEST_F(CmdLineRunTest, TheSessionsErrorLimitAndRowWindowDecideWhatIsImported) {
+    const std::string clean = Dir.File("in put/clean.csv");
+    const std::string dirty = Dir.File("in put/dirty.csv");
+    std::string cleanText = "id,name,placed\n";
+    std::string dirtyText = cleanText;
+    for (int id = 1; id <= 10; ++id) {
+        const std::string row = std::to_string(id) + ",n" + std::to_string(id) + ",";
+        cleanText += row + "01/02/2024\n";
+        // Every even row carries a date that does not exist.
+        dirtyText += row + (id % 2 == 0 ? "31/02/2024\n" : "01/02/2024\n");
+    }
+    test::WriteFile(clean, cleanText);
+    test::WriteFile(dirty, dirtyText);
+    struct Case {
+        std::string source;
+        std::string keys;
+        int loadType;
+        std::string ids;
+        std::string line;
+    } cases[] = {
+        // Upsert writes record by record: the third rejected record (row 6) exceeds the limit of
+        // two and ends the loop; the rows before it stay.
+        {dirty, "ErrorsToAllow=2\r\n", 3, "1 3 5", "Maxinum error count (2) exceeded. "},
+        {dirty, "ErrorsToAllow=0\r\n", 3, "1 3 5 7 9", "Total Convert Records: 5"},
+        // Append sends groups of rows: all ten are tried before the rejects are counted.
+        {dirty, "ErrorsToAllow=2\r\n", 0, "1 3 5 7 9", "Total Convert Records: 5"},
+        {clean, "LoadRowsType=Part\r\nSkipRows=2\r\nLoadRows=3\r\n", 0, "3 4 5", "Total Convert Records: 3"},
+        {clean, "LoadRowsType=part\r\nSkipRows=8\r\nLoadRows=5\r\n", 0, "9 10", "Total Convert Records: 2"},
+        // Without "Part" the window keys are not honoured.
+        {clean, "LoadRowsType=All\r\nSkipRows=2\r\nLoadRows=3\r\n", 0, "1 2 3 4 5 6 7 8 9 10",
+         "Total Convert Records: 10"},
+    };
+    for (const auto& c : cases) {
+        Exec("TRUNCATE " + Schema + ".orders");
+        std::filesystem::remove(Log);
+        const std::string session = WriteSession("rows.ldr", c.source, "orders", c.keys, c.loadType);
+        EXPECT_EQ(Kestrin(LogonParams() + " session=" + Quoted(session) + " logfile=" + Quoted(Log)), 0);
+        EXPECT_EQ(Ids("orders"), c.ids) << c.keys;
+        const Lines lines = LogLines(Log);
+        EXPECT_TRUE(Has(lines, c.line)) << c.keys << test::ReadFile(Log);
+        EXPECT_EQ(lines.back(), "End Convert") << c.keys;
+    }
+}
+
+TEST_F(CmdLineRunTest, RejectedRowsGoToTheBadRowFileWithOrWithoutALog) {
+    // A ".txt" source gets a ".csv" bad-row file beside it.
+    const std::string source = Dir.File("in put/orders.txt");
+    test::WriteFile(source, "id,name,placed\r\n1,plain,01/12/2023\r\n2,\"say \"\"hi\"\"\",31/02/2024\r\n"
+                            "3,\"Brook, Hale\",15/03/2024\r\n");
+    const std::string session = WriteSession("orders.ldr", source, "orders");
+    const std::string bad = Dir.File("in put/orders_bad.csv");
+    for (const bool withLog : {true, false}) {
+        Exec("TRUNCATE " + Schema + ".orders");
+        std::filesystem::remove(Log);
+        std::filesystem::remove(bad);
+        EXPECT_EQ(Kestrin(LogonParams() + " session=" + Quoted(session) +
+                          (withLog ? " logfile=" + Quoted(Log) : "")),
+                  0);
+        EXPECT_EQ(Ids("orders"), "1 3") << withLog;
+        EXPECT_EQ(test::ReadFile(bad),
+                  "\xEF\xBB\xBF\"id\",\"name\",\"placed\"\r\n\"2\",\"say \"\"hi\"\"\",\"31/02/2024\"\r\n")
+            << withLog;
+        EXPECT_FALSE(std::filesystem::exists(Dir.File("in put/orders_bad.txt")));
+        if (withLog) {
+            const Lines lines = LogLines(Log);
+            EXPECT_TRUE(Has(lines, "Total Convert Records: 2")) << test::ReadFile(Log);
+            EXPECT_NE(test::ReadFile(Log).find("Please see the Bad File: " + bad + "."), std::string::npos)
+                << test::ReadFile(Log);
+        } else {
+            // No log anywhere: not beside the session, not in the program's folders.
+            EXPECT_EQ(FilesBelow(Dir.File("in put")),
+                      (std::vector<std::string>{"orders.ldr", "orders.txt", "orders_bad.csv"}));
+            for (const auto& name : FilesBelow(Home.Path())) {
+                EXPECT_FALSE(name.ends_with(".log")) << name;
+            }
+        }
+    }
+}
+
+TEST_F(CmdLineRunTest, ALogFileThatCannotBeWrittenIsToldOnStandardErrorAndNothingRuns) {
+    const std::string source = Dir.File("in put/a.csv");
+    test::WriteFile(source, "id,name,placed\n1,a,01/01/2024\n");
+    const std::string session = WriteSession("a.ldr", source, "orders");
+    const std::string log = Dir.File("no folder/x.log");
+    EXPECT_EQ(Kestrin(LogonParams() + " session=" + Quoted(session) + " logfile=" + Quoted(log)), 0);
+    EXPECT_EQ(StderrText, "Cannot write log file " + log + ": No such file or directory; nothing was run.\n");
+    EXPECT_EQ(Ids("orders"), "");
+    EXPECT_FALSE(std::filesystem::exists(Dir.File("no folder")));
+}
+
+TEST_F(CmdLineRunTest, TestServerSettingsWithShellCharactersReadBackUnchanged) {
+    // Settings a shell would split or run, in the file the run command and the benchmark source.
+    const std::string password = "p w;$(touch pwned) `id` it's \"q\" \\ $HOME";
+    const std::string state = Dir.File("state");
+    const test::TScopedEnv host("KESTRIN_PG_HOST", "db host;x");
+    const test::TScopedEnv port("KESTRIN_PG_PORT", "5432");
+    const test::TScopedEnv user("KESTRIN_PG_USER", "o'brien");
+    const test::TScopedEnv pass("KESTRIN_PG_PASSWORD", password);
+    const test::TScopedEnv db("KESTRIN_PG_DATABASE", "sales $x");
+    const std::string inDir = "cd " + Quoted(Dir.Path()) + " && ";
+    ASSERT_EQ(Shell("sh -c " + Quoted(inDir + "bash " + Quoted(KESTRIN_SCRIPTS_DIR "/pg-test-server.sh") +
+                                      " start " + Quoted(state))),
+              0)
+        << StderrText;
+    const std::string env = state + "/pg.env";
+    auto values = test::ReadEnvFile(env);
+    EXPECT_EQ(values["KESTRIN_PG_HOST"], "db host;x");
+    EXPECT_EQ(values["KESTRIN_PG_USER"], "o'brien");
+    EXPECT_EQ(values["KESTRIN_PG_PASSWORD"], password);
+    EXPECT_EQ(values["KESTRIN_PG_DATABASE"], "sales $x");
+    // A shell sourcing the file gets the same values and runs nothing.
+    const std::string out = Dir.File("sourced.txt");
+    const std::string print = "printf '%s|%s' \"$KESTRIN_PG_PASSWORD\" \"$KESTRIN_PG_USER\" >" + Quoted(out);
+    ASSERT_EQ(Shell("sh -c " + Quoted(inDir + "bash -c " + Quoted(". " + Quoted(env) + " && " + print))), 0)
+        << StderrText;
+    EXPECT_EQ(test::ReadFile(out), password + "|o'brien");
+    EXPECT_FALSE(std::filesystem::exists(Dir.File("pwned")));
+    EXPECT_EQ(Shell("bash " + Quoted(KESTRIN_SCRIPTS_DIR "/pg-test-server.sh") + " stop " + Quoted(state)),
+              0);
+    EXPECT_FALSE(std::filesystem::exists(env));
 }
 
 } // namespace
