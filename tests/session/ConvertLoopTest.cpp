@@ -7,10 +7,13 @@
 #include "session/ConvertOptions.h"
 #include "session/DestTestSupport.h"
 #include "session/IterativeConverter.h"
+#include "writing/SqlWriter.h"
 
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
+#include <sys/resource.h>
 
 namespace kestrin {
 namespace {
@@ -35,6 +38,29 @@ std::string Csv(int from, int to, const std::set<int>& bad = {}) {
         text += std::to_string(id) + "," + (bad.count(id) ? "5000" : std::to_string(id)) + "\n";
     }
     return text;
+}
+
+/// The bad-row file's form of records: byte-order mark, quoted header, one quoted line each.
+std::string BadFileText(const std::vector<std::string>& lines) {
+    std::string text = "\xEF\xBB\xBF\"id\",\"n\"\r\n";
+    for (const auto& line : lines) {
+        text += line + "\r\n";
+    }
+    return text;
+}
+
+/// The error text of a record rejected by the check on n: its line and its two columns.
+std::string RejectText(int id, int line) {
+    const std::string value = std::to_string(id);
+    return "Write Data Error, at:  Line " + std::to_string(line) + "\r\nCol: 0  Value: " + value +
+           "  Length: " + std::to_string(value.size()) + "\r\nCol: 1  Value: 5000  Length: 4\r\n\r\n";
+}
+
+/// Makes the bad-row file of `source` impossible to create: its name and its backup name are
+/// taken by folders that cannot be moved onto each other.
+void BlockBadFile(const std::string& badFile) {
+    std::filesystem::create_directories(badFile + "/x");
+    std::filesystem::create_directories(badFile + ".bak/y");
 }
 
 /// Resets the per-record hook whatever a test does with it.
@@ -304,6 +330,139 @@ TEST_F(ConvertLoopTest, ExceptionInTheLoopStillSendsTheBufferedRows) {
     EXPECT_FALSE(Converter.WriterStarted());
 }
 
+TEST_F(ConvertLoopTest, RejectedRowsOfAGroupReachTheBadFileAsTheirSourceRecords) {
+    // Ids 10, 50 and 99 fail in the first group of 100 (sent by a Write), id 103 in the rest
+    // (sent when the item ends). Id n is on line n + 1.
+    UseSource("in.csv", Csv(1, 105, {10, 50, 99, 103}));
+    UseDest("Append");
+    EXPECT_TRUE(Converter.Execute());
+    EXPECT_EQ(Status().ErrorRows, 4);
+    EXPECT_EQ(Status().ConvertedRows, 101);
+    EXPECT_EQ(Count("t"), 101);
+    EXPECT_EQ(ReadFile(Dir.File("in_bad.txt")),
+              BadFileText({"\"10\",\"5000\"", "\"50\",\"5000\"", "\"99\",\"5000\"", "\"103\",\"5000\""}));
+    ASSERT_EQ(Errors.size(), 5u) << "four records, then the bad-file note";
+    const std::vector<std::pair<int, int>> rejected{{10, 11}, {50, 51}, {99, 100}, {103, 104}};
+    for (std::size_t i = 0; i < rejected.size(); ++i) {
+        const auto [id, line] = rejected[i];
+        const std::string& error = Errors[i];
+        EXPECT_EQ(error.rfind(RejectText(id, line), 0), 0u) << error;
+        // The message is that row's own: its statement and the database's refusal.
+        EXPECT_NE(error.find("(" + std::to_string(id) + ","), std::string::npos) << error;
+        EXPECT_EQ(CountOf(error, "violates check constraint"), 1) << error;
+    }
+}
+
+TEST_F(ConvertLoopTest, ManyRejectsOfOneGroupLogTwentyDebugLinesAndOneNote) {
+    std::set<int> bad;
+    for (int id = 1; id <= 30; ++id) {
+        bad.insert(id * 3);
+    }
+    UseSource("in.csv", Csv(1, 100, bad));
+    UseDest("Append");
+    TMemoryLogAppender log;
+    TScopedAppender scoped(Global(), log);
+    EXPECT_TRUE(Converter.Execute());
+    EXPECT_EQ(Status().ErrorRows, 30);
+    const std::string text = log.GetText();
+    EXPECT_EQ(CountOf(text, "TGridDataConverter.ConvertOneRecord DataWriter.Write  Line "), 20);
+    EXPECT_EQ(CountOf(text, "DataWriter.Write Error Count>20"), 1);
+    EXPECT_EQ(CountOf(text, "violates check constraint"), 20 + 5) << "debug lines and the five logged errors";
+}
+
+TEST_F(ConvertLoopTest, RejectedRowsAreLoggedWhenTheBadFileCannotBeWritten) {
+    BlockBadFile(Dir.File("in_bad.txt"));
+    UseSource("in.csv", Csv(1, 102, {5, 101}));
+    UseDest("Append");
+    TMemoryLogAppender errors;
+    errors.Level = TLogLevel::Error;
+    TScopedAppender scoped(Global(), errors);
+    EXPECT_TRUE(Converter.Execute());
+    EXPECT_EQ(Status().ErrorRows, 2);
+    EXPECT_EQ(Status().ConvertedRows, 100);
+    const std::string text = errors.GetText();
+    EXPECT_EQ(CountOf(text, "Rejected rows:"), 2) << text;
+    EXPECT_NE(text.find("Line 6: \"5\",\"5000\""), std::string::npos) << text;
+    EXPECT_NE(text.find("Line 102: \"101\",\"5000\""), std::string::npos) << text;
+    ASSERT_GE(Errors.size(), 2u);
+    EXPECT_EQ(Errors[0].rfind(RejectText(5, 6), 0), 0u) << Errors[0];
+    EXPECT_EQ(Errors[1].rfind(RejectText(101, 102), 0), 0u) << Errors[1];
+    EXPECT_EQ(Events.back(), 'E');
+
+    // One record at a time: the rejected record is still counted and reported.
+    Exec("DELETE FROM " + Table("t"));
+    Errors.clear();
+    UseDest("Upsert", "id");
+    EXPECT_TRUE(Converter.Execute());
+    EXPECT_EQ(Status().ErrorRows, 2);
+    EXPECT_EQ(Count("t"), 100);
+    ASSERT_GE(Errors.size(), 2u);
+    EXPECT_EQ(Errors[0].rfind(RejectText(5, 6), 0), 0u) << Errors[0];
+}
+
+TEST_F(ConvertLoopTest, WriterFailingAtTheEndMarksTheItem) {
+    UseSource("in.csv", Csv(1, 3));
+    UseDest("Upsert", "id");
+    // After the last record the connection can run nothing more: ending the writer fails, and
+    // no row is rejected by it.
+    TScopedHook hook([&] {
+        if (Status().ConvertedRows == 3) {
+            Exec("BEGIN");
+            EXPECT_ANY_THROW(Exec("SELECT 1/0"));
+        }
+    });
+    EXPECT_TRUE(Converter.Execute());
+    Exec("ROLLBACK");
+    EXPECT_TRUE(Status().WriterFailed);
+    EXPECT_EQ(Status().ErrorRows, 0);
+    EXPECT_EQ(
+        Status().LastError.rfind("On record index " + std::to_string(Converter.CurrentRecNo()) + ", ", 0), 0u)
+        << Status().LastError;
+    EXPECT_NE(Status().LastError.find("current transaction is aborted"), std::string::npos);
+    EXPECT_EQ(Events.find('E'), std::string::npos) << "the end of a failed writer is not reported";
+    EXPECT_EQ(Count("t"), 3);
+
+    // The next item starts clean.
+    Exec("DELETE FROM " + Table("t"));
+    UseSource("in2.csv", Csv(1, 2));
+    EXPECT_TRUE(Converter.Execute());
+    EXPECT_FALSE(Status().WriterFailed);
+}
+
+TEST_F(ConvertLoopTest, ScriptFileThatCannotBeFinishedMarksTheItemAndIsClosed) {
+    UseSource("in.csv", Csv(1, 2));
+    TTableDestOptions& dest = UseDest("Append");
+    dest.TableOptions().SqlFileName = Dir.File("out.sql");
+    dest.TableOptions().SqlFileEncoding = "UTF-8";
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    // After the last statement the file may not grow: its closing statement cannot be written.
+    TScopedHook hook([&] {
+        if (Status().ConvertedRows == 2) {
+            rlimit limit = saved;
+            limit.rlim_cur = std::filesystem::file_size(Dir.File("out.sql"));
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        }
+    });
+    const bool result = Converter.Execute();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_TRUE(result);
+    EXPECT_TRUE(Status().WriterFailed);
+    EXPECT_NE(Status().LastError.find("Cannot write \"" + Dir.File("out.sql") + "\""), std::string::npos)
+        << Status().LastError;
+    EXPECT_FALSE(dest.SqlWriter().IsOpen());
+}
+
+TEST_F(ConvertLoopTest, EmptyImportModeRunsAsReplace) {
+    Exec("INSERT INTO " + Table("t") + " VALUES (99, 1)");
+    UseSource("in.csv", Csv(1, 2));
+    UseDest("");
+    EXPECT_TRUE(Converter.Execute());
+    EXPECT_EQ(Ids(), (std::vector<std::string>{"1", "2"}));
+}
+
 /// The items of a folder session written into one table: one writer run for the whole set.
 class ConvertSetTest : public ConvertLoopTest {
 protected:
@@ -383,6 +542,39 @@ TEST_F(ConvertSetTest, FinishSetEndsTheWriterWhenTheLastItemNeverRuns) {
     EXPECT_EQ(CountOf(log.GetText(), "DestOptions.PrepareConvert"), 2);
     EXPECT_EQ(Ids(), (std::vector<std::string>{"1", "2"}));
     EXPECT_FALSE(Converter.WriterStarted());
+}
+
+TEST_F(ConvertSetTest, FirstItemFailingAfterItsDestinationWasPreparedLeavesTheWriterToTheNext) {
+    TMemoryLogAppender log;
+    TScopedAppender scoped(Global(), log);
+    const std::string wide = "id,n,x,y\n1,2,3,4\n";
+    const std::string b = Csv(4, 6);
+    EXPECT_FALSE(RunItem("a.csv", &wide, true, false)) << "the column check refuses the first item";
+    EXPECT_FALSE(Converter.WriterStarted());
+    ASSERT_TRUE(RunItem("b.csv", &b, false, true));
+    EXPECT_EQ(Ids(), (std::vector<std::string>{"4", "5", "6"}));
+    EXPECT_FALSE(Converter.WriterStarted());
+    EXPECT_EQ(Converter.FinishSet(), 0);
+    const std::string text = log.GetText();
+    EXPECT_EQ(CountOf(text, "DestOptions.PrepareConvert"), 1);
+    EXPECT_EQ(CountOf(text, "DataWriter.BeforeWork"), 1);
+    EXPECT_EQ(CountOf(text, "DataWriter.AfterWork"), 1);
+}
+
+TEST_F(ConvertSetTest, FinishSetTellsWhenEndingTheWriterFailed) {
+    const std::string a = Csv(1, 2);
+    ASSERT_TRUE(RunItem("a.csv", &a, true, false));
+    EXPECT_FALSE(Status().WriterFailed);
+    Exec("BEGIN");
+    EXPECT_ANY_THROW(Exec("SELECT 1/0"));
+    EXPECT_EQ(Converter.FinishSet(), 0);
+    Exec("ROLLBACK");
+    EXPECT_TRUE(Status().WriterFailed);
+    EXPECT_FALSE(Converter.WriterStarted());
+    EXPECT_EQ(Ids(), (std::vector<std::string>{"1", "2"}));
+    // A set that ends cleanly clears the mark.
+    EXPECT_EQ(Converter.FinishSet(), 0);
+    EXPECT_FALSE(Status().WriterFailed);
 }
 
 } // namespace

@@ -159,12 +159,44 @@ TEST(DestOptionsTest, DestFieldsEntriesAndSeparators) {
 
     TTempDir dir;
     TTableDestOptions dest;
+    dest.AddDestItemRaw({"old", "", "-", false});
     try {
         dest.LoadFromFile(SessionFile(dir, "DestFields=a#integer#x|b#text\r\n"), "Load");
         FAIL() << "an entry of two parts must be refused";
     } catch (const std::exception& e) {
         EXPECT_STREQ(e.what(), "TTableDestOptions.LoadFromFile, Parse Fields Error.");
     }
+    EXPECT_EQ(dest.DestFieldNames, (std::vector<std::string>{"old"})) << "a refused mapping changes nothing";
+    EXPECT_EQ(dest.DestFieldNullIf(0), "-");
+}
+
+TEST(DestOptionsTest, SavedGroupEqualsItsCopyInMemory) {
+    struct TCase {
+        std::string Mode;
+        std::string Key;
+    };
+    // An empty mode is saved as Replace; a key is saved only where the mode uses one.
+    for (const auto& c : std::vector<TCase>{{"", ""}, {"", "id"}, {"Append", "id"}, {"Replace", "id"}}) {
+        TTempDir dir;
+        TTableDestOptions dest;
+        dest.TableName() = "t";
+        dest.ImportMode() = c.Mode;
+        dest.UpdateKey() = c.Key;
+        const std::string file = dir.File("s.ldr");
+        dest.SaveToFile(file, "Load");
+        TTableDestOptions loaded;
+        loaded.LoadFromFile(file, "Load");
+        EXPECT_TRUE(dest.SameAs(loaded)) << c.Mode << "/" << c.Key;
+        EXPECT_TRUE(loaded.SameAs(dest)) << c.Mode << "/" << c.Key;
+    }
+    TTableDestOptions a;
+    TTableDestOptions b;
+    a.ImportMode() = b.ImportMode() = "Update";
+    a.UpdateKey() = "id";
+    EXPECT_FALSE(a.SameAs(b)) << "the key counts for Update";
+    b.UpdateKey() = "id";
+    b.TableName() = "other";
+    EXPECT_FALSE(a.SameAs(b)) << "another table is another destination";
 }
 
 TEST(DestOptionsTest, UpdateKeyIsSavedOnlyForUpdateAndUpsert) {
