@@ -32,6 +32,14 @@ public:
     std::string GetDestName() const override { return "plain"; }
 };
 
+/// Source options that are not file options: a folder has nothing to give them.
+class TNoFileSourceOptions : public TSourceOptions {
+public:
+    std::unique_ptr<TDataReader> CreateDataReader() override { return nullptr; }
+    void ConfigDataReader() override {}
+    std::string GetSourceName() const override { return "none"; }
+};
+
 /// The program's factory whose table destination needs no database.
 class FolderSessionTest : public ::testing::Test {
 protected:
@@ -244,6 +252,34 @@ TEST_F(FolderSessionTest, UnreadableFirstFileFailsOnlyItsOwnItem) {
     set->SelectItem(2);
     EXPECT_EQ(dynamic_cast<TFileSourceOptions&>(set->SourceOptions()).GetSourceFile(), Dir.File("in/c.csv"));
     EXPECT_EQ(set->SourceOptions().OriginColumnNames, (std::vector<std::string>{"id", "name"}));
+}
+
+TEST_F(FolderSessionTest, FolderItemsNeedFileSourceOptionsWhenLoadingAndSelecting) {
+    test::TScopedClass<TNoFileSourceOptions> noFile("UNoFileSourceOptions.TNoFileSourceOptions");
+    Factory.RegisterSourceClass("Txt", "SourceOptions", "NoFileSourceOptions");
+    fs::create_directories(Dir.File("in"));
+    WriteFile(Dir.File("in/a.csv"), "v\n1\n");
+    WriteFile(Dir.File("s.ldm"), "[Load]\nDataFolder=" + Dir.File("in") + "\n");
+    const std::string castError = "Cast Error: TSourceOptions to TFileSourceOptions";
+    try {
+        LoadFolderSet(Dir.File("s.ldm"));
+        ADD_FAILURE() << "loaded";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()).rfind(castError, 0), 0u) << e.what();
+    }
+
+    const auto type = TConvertTypeOptions::CreateFromConvertType("TxtSetToTable");
+    auto set = Factory.NewSourceSetOptions(*type);
+    auto& nItems = dynamic_cast<TNItemSourceSetOptions&>(*set);
+    dynamic_cast<TFolderChoiceOptions&>(nItems.ChoiceOptions()).DataFolder = Dir.File("in");
+    set->Refresh();
+    ASSERT_EQ(set->ItemCount(), 1);
+    try {
+        set->SelectItem(0);
+        ADD_FAILURE() << "selected";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()).rfind(castError, 0), 0u) << e.what();
+    }
 }
 
 TEST_F(FolderSessionTest, EmptyFolderSetLoadsWithNoItems) {
