@@ -8,7 +8,6 @@
 #include "platform/IniFile.h"
 #include "platform/TextConv.h"
 #include "session/SessionObjectFactory.h"
-#include "textsource/TextEncoding.h"
 
 #include <exception>
 #include <vector>
@@ -39,20 +38,6 @@ std::vector<std::string> ReadLines(const std::string& fileName) {
 }
 
 } // namespace
-
-std::string ReadTextFile(const std::string& fileName) {
-    const std::string bytes = ReadWholeFile(fileName);
-    if (bytes.starts_with("\xEF\xBB\xBF")) {
-        return bytes.substr(3);
-    }
-    if (bytes.starts_with("\xFF\xFE")) {
-        return Utf16ToUtf8(std::string_view(bytes).substr(2), false);
-    }
-    if (bytes.starts_with("\xFE\xFF")) {
-        return Utf16ToUtf8(std::string_view(bytes).substr(2), true);
-    }
-    return EightBitToUtf8(bytes);
-}
 
 TDBConvertCmdLineProcessor::TDBConvertCmdLineProcessor(TDBObjectFactory* sourceDBFactory,
                                                        TDBObjectFactory* destDBFactory,

@@ -48,8 +48,4 @@ private:
     TDBConvertObjectFactory* FDestConvertFactory;
 };
 
-/// The text of a script or list file: a byte-order mark is honoured (UTF-8, UTF-16), else the
-/// bytes are read as UTF-8 when valid and as Windows-1252 otherwise.
-std::string ReadTextFile(const std::string& fileName);
-
 } // namespace kestrin

@@ -1,13 +1,15 @@
 #include "platform/TextConv.h"
 
+#include "platform/Folders.h"
+
 #include <array>
 
 namespace kestrin {
 
-const std::array<char16_t, 32> Cp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+const std::array<char16_t, 32> Cp1252High = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                             0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                             0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                             0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 namespace {
 
@@ -223,6 +225,54 @@ std::string_view TrimView(std::string_view text) {
 
 std::string Trim(std::string_view text) {
     return std::string(TrimView(text));
+}
+
+std::size_t Utf16ToUtf8(std::string_view bytes, bool bigEndian, char* out) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t units = bytes.size() / 2;
+    const auto unitAt = [&](std::size_t i) -> char32_t {
+        const unsigned char b0 = p[2 * i], b1 = p[2 * i + 1];
+        return bigEndian ? char32_t((b0 << 8) | b1) : char32_t((b1 << 8) | b0);
+    };
+    char* const start = out;
+    for (std::size_t i = 0; i < units; ++i) {
+        const char32_t u = unitAt(i);
+        if (u < 0x80) {
+            *out++ = static_cast<char>(u);
+        } else if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units && unitAt(i + 1) >= 0xDC00 &&
+                   unitAt(i + 1) <= 0xDFFF) {
+            out = PutUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (unitAt(i + 1) - 0xDC00));
+            ++i;
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            out = PutUtf8(out, 0xFFFD);
+        } else {
+            out = PutUtf8(out, u);
+        }
+    }
+    if (bytes.size() % 2 != 0) {
+        out = PutUtf8(out, 0xFFFD);
+    }
+    return static_cast<std::size_t>(out - start);
+}
+
+std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
+    std::string out(3 * (bytes.size() / 2) + 3, '\0');
+    out.resize(Utf16ToUtf8(bytes, bigEndian, out.data()));
+    return out;
+}
+
+std::string ReadTextFile(const std::string& fileName) {
+    const std::string bytes = ReadWholeFile(fileName);
+    if (bytes.starts_with("\xEF\xBB\xBF")) {
+        return bytes.substr(3);
+    }
+    if (bytes.starts_with("\xFF\xFE")) {
+        return Utf16ToUtf8(std::string_view(bytes).substr(2), false);
+    }
+    if (bytes.starts_with("\xFE\xFF")) {
+        return Utf16ToUtf8(std::string_view(bytes).substr(2), true);
+    }
+    return EightBitToUtf8(bytes);
 }
 
 } // namespace kestrin

@@ -53,25 +53,6 @@ std::string_view BomOf(std::string_view head) {
     return {};
 }
 
-inline char* PutUtf8(char* out, char32_t cp) {
-    if (cp < 0x80) {
-        *out++ = static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        *out++ = static_cast<char>(0xC0 | (cp >> 6));
-        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        *out++ = static_cast<char>(0xE0 | (cp >> 12));
-        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        *out++ = static_cast<char>(0xF0 | (cp >> 18));
-        *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return out;
-}
-
 inline bool IsContinuation(unsigned char b) {
     return (b & 0xC0) == 0x80;
 }
@@ -396,43 +377,9 @@ std::size_t AnsiToUtf8(std::string_view bytes, char* out) {
     return static_cast<std::size_t>(out - start);
 }
 
-std::size_t Utf16ToUtf8(std::string_view bytes, bool bigEndian, char* out) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t units = bytes.size() / 2;
-    const auto unitAt = [&](std::size_t i) -> char32_t {
-        const unsigned char b0 = p[2 * i], b1 = p[2 * i + 1];
-        return bigEndian ? char32_t((b0 << 8) | b1) : char32_t((b1 << 8) | b0);
-    };
-    char* const start = out;
-    for (std::size_t i = 0; i < units; ++i) {
-        const char32_t u = unitAt(i);
-        if (u < 0x80) {
-            *out++ = static_cast<char>(u);
-        } else if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units && unitAt(i + 1) >= 0xDC00 &&
-                   unitAt(i + 1) <= 0xDFFF) {
-            out = PutUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (unitAt(i + 1) - 0xDC00));
-            ++i;
-        } else if (u >= 0xD800 && u <= 0xDFFF) {
-            out = PutUtf8(out, 0xFFFD);
-        } else {
-            out = PutUtf8(out, u);
-        }
-    }
-    if (bytes.size() % 2 != 0) {
-        out = PutUtf8(out, 0xFFFD);
-    }
-    return static_cast<std::size_t>(out - start);
-}
-
 std::string AnsiToUtf8(std::string_view bytes) {
     std::string out(3 * bytes.size(), '\0');
     out.resize(AnsiToUtf8(bytes, out.data()));
-    return out;
-}
-
-std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
-    std::string out(3 * (bytes.size() / 2) + 3, '\0');
-    out.resize(Utf16ToUtf8(bytes, bigEndian, out.data()));
     return out;
 }
 

@@ -2,6 +2,8 @@
 // The encoding vocabulary of text sources: the five encoding names, byte-order marks, the
 // file-level encoding guess, and the block decoders that turn raw bytes into UTF-8.
 
+#include "platform/TextConv.h"
+
 #include <array>
 #include <cstddef>
 #include <string>
@@ -55,13 +57,7 @@ int Utf8CheckLevels();
 /// returns the number of bytes written.
 std::size_t AnsiToUtf8(std::string_view bytes, char* out);
 
-/// UTF-16 code units (little- or big-endian) to UTF-8 written at `out`, which must have room for
-/// 3 * (bytes.size() / 2) + 3 bytes; returns the number of bytes written. Unpaired surrogates
-/// and an odd last byte become U+FFFD.
-std::size_t Utf16ToUtf8(std::string_view bytes, bool bigEndian, char* out);
-
-/// Whole-text conveniences over the two decoders above.
+/// Whole-text convenience over the decoder above (the UTF-16 decoders are in platform/TextConv.h).
 std::string AnsiToUtf8(std::string_view bytes);
-std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian);
 
 } // namespace kestrin

@@ -1,6 +1,9 @@
 #include "platform/TextConv.h"
 
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace kestrin {
 namespace {
@@ -43,6 +46,26 @@ TEST(TextConvTest, Windows1252RoundTrip) {
     EXPECT_EQ(Utf8ToCp1252(utf8), all);
     EXPECT_EQ(Cp1252ToUtf8("\x80\x93\x94"), "\xE2\x82\xAC\xE2\x80\x9C\xE2\x80\x9D");
     EXPECT_EQ(Utf8ToCp1252("\xE4\xB8\xAD"), "?"); // not in the code page
+}
+
+TEST(TextConvTest, ReadTextFileHonoursTheByteOrderMarkElseGuessesUtf8OrWindows1252) {
+    const test::TTempDir dir;
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"utf8_bom", "\xEF\xBB\xBFZo\xC3\xAB;\r\n"},
+        {"utf16le_bom", std::string("\xFF\xFEZ\0o\0\xEB\0;\0\r\0\n\0", 14)},
+        {"utf16be_bom", std::string("\xFE\xFF\0Z\0o\0\xEB\0;\0\r\0\n", 14)},
+        {"utf8", "Zo\xC3\xAB;\r\n"},
+        {"windows1252", "Zo\xEB;\r\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string file = dir.File(c.name);
+        test::WriteFile(file, c.bytes);
+        EXPECT_EQ(ReadTextFile(file), "Zo\xC3\xAB;\r\n") << c.name;
+    }
+    EXPECT_THROW(ReadTextFile(dir.File("missing")), std::runtime_error);
 }
 
 } // namespace
