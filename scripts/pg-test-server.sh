@@ -56,13 +56,16 @@ stop_server() {
 # (blanks, ";", "$", quotes): each ' inside becomes '\''.
 quote() {
     local q="'\\''"
-    case "$1" in *$'\n'* | *$'\r'*)
-        echo "pg-test-server: a setting with a line break cannot be used" >&2; exit 2 ;;
-    esac
     printf "'%s'" "${1//\'/$q}"
 }
 
 write_env() {
+    local value
+    for value in "$@"; do
+        case "$value" in *$'\n'* | *$'\r'*)
+            echo "pg-test-server: a setting with a line break cannot be used" >&2; exit 2 ;;
+        esac
+    done
     umask 077
     mkdir -p "$state"
     {
