@@ -2,6 +2,14 @@
 
 namespace kestrin {
 
+void TBatchOutputer::ReviseItem(const std::string& sourceName, const std::string& status, int64_t records,
+                                const std::string& destName) {
+    SetCurrentItem(sourceName);
+    SetItemStatus(status);
+    SetItemRecords(records);
+    SetItemDest(destName);
+}
+
 TProgressBatchOutputer::TProgressBatchOutputer(const std::string& unitName) {
     FMonitor.UnitName = unitName;
     FMonitor.SetUpdateInterval(1);

@@ -24,6 +24,10 @@ public:
     virtual void SetItemTotal(int64_t n) = 0;
     virtual void FinishBatch(int64_t totalRecords) = 0;
     virtual void ShowBatchMessage(const std::string& text) = 0;
+    /// Corrects an item reported before (rows its destination rejected after its end): by default
+    /// the four item calls again, records included whatever the status.
+    virtual void ReviseItem(const std::string& sourceName, const std::string& status, int64_t records,
+                            const std::string& destName);
 };
 
 /// Counts the finished items on a progress monitor of its own (one step per item).
@@ -44,6 +48,9 @@ public:
     void SetItemTotal(int64_t n) override;
     void FinishBatch(int64_t totalRecords) override;
     void ShowBatchMessage(const std::string& text) override;
+    /// The item stays counted as it was: only the statuses other than "Failed" are revised, and
+    /// they count alike.
+    void ReviseItem(const std::string&, const std::string&, int64_t, const std::string&) override {}
 
 private:
     /// Shows the count once the current item has both a name and a destination.

@@ -26,15 +26,25 @@ bool SameExistingFile(const std::string& a, const std::string& b) {
     return fs::equivalent(a, b, error) && !error;
 }
 
-/// Copies `fileName` to fileName + ".bak"; the copy keeps the file's permission bits, since a
-/// session file may hold a scrambled password.
+/// True when `name` names the source file `text` (as written) or `file` (the file it opens).
+bool NamesSource(const std::string& name, const std::string& text, const std::string& file) {
+    return name == text || name == file || SameExistingFile(name, file);
+}
+
+/// Copies `fileName` to fileName + ".bak" with the file's permission bits, since a session file
+/// may hold a scrambled password. An older backup is removed first rather than overwritten: the
+/// copy then never passes through a file with wider permissions than the session file's.
 void KeepBackup(const std::string& fileName) {
     std::error_code error;
     if (!fs::is_regular_file(fileName, error)) {
         return;
     }
     const std::string backup = fileName + ".bak";
-    fs::copy_file(fileName, backup, fs::copy_options::overwrite_existing, error);
+    fs::remove(backup, error);
+    if (!error) {
+        // Fails rather than writes into a file that appeared after the removal.
+        fs::copy_file(fileName, backup, fs::copy_options::none, error);
+    }
     if (!error) {
         fs::permissions(backup, fs::status(fileName).permissions(), fs::perm_options::replace, error);
     }
@@ -183,12 +193,29 @@ void TConvertSession::ConfigOne(int i) {
     item.MiscOptions = FMiscOptions;
     if (const auto* fileOptions = dynamic_cast<const TFileSourceOptions*>(item.SourceOptions)) {
         const std::string& logFile = FMiscOptions->LogFile;
-        const std::string source = fileOptions->GetSourceName();
         if (!logFile.empty() &&
-            (logFile == source || SameExistingFile(logFile, fileOptions->GetSourceFile()))) {
+            NamesSource(logFile, fileOptions->GetSourceName(), fileOptions->GetSourceFile())) {
             throw std::runtime_error("Log File can not set to Source Data File.");
         }
     }
+}
+
+bool TConvertSession::IsItemSourceFile(const std::string& fileName) const {
+    if (fileName.empty()) {
+        return false;
+    }
+    if (const auto* set = dynamic_cast<const TNItemSourceSetOptions*>(FSourceSetOptions)) {
+        const TSourceSetChoiceOptions& choice = set->ChoiceOptions();
+        for (const auto& name : choice.GetRelativeNames()) {
+            const std::string file = choice.ToAbsolute(name);
+            if (NamesSource(fileName, file, file)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    const auto* fileOptions = dynamic_cast<const TFileSourceOptions*>(&FSourceSetOptions->SourceOptions());
+    return fileOptions && NamesSource(fileName, fileOptions->GetSourceName(), fileOptions->GetSourceFile());
 }
 
 void TConvertSession::AfterConvertOne(int i) {

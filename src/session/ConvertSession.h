@@ -72,6 +72,10 @@ public:
     std::string GetItemSourceName() const;
     /// The current destination's name.
     std::string GetItemDestName() const;
+    /// True when `fileName` is the source file of one of the items (the same text, or the same
+    /// existing file under another name), without selecting any item. A run must not write its
+    /// log there.
+    bool IsItemSourceFile(const std::string& fileName) const;
     /// The section the groups are kept in.
     std::string Section() const;
 

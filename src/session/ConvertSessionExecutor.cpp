@@ -48,6 +48,8 @@ void TConvertSessionExecutor::Output(const std::string& line) {
 }
 
 bool TConvertSessionExecutor::Execute() {
+    // A stop requested while no run was under way is not meant for this run.
+    FStopping = false;
     DumpRecentSession();
     bool result = false;
     auto* convertOutputer = dynamic_cast<TConvertOutputer*>(FOutputer);
@@ -57,12 +59,15 @@ bool TConvertSessionExecutor::Execute() {
             FBatchOutputer->StartBatch();
             FBatchOutputer->SetItemTotal(ItemCount);
         }
-        if (convertOutputer) {
-            convertOutputer->Status = &FConverter.Status;
-            convertOutputer->BindStatus();
+        // Checked before the first line goes to the log file.
+        if (!LogFileIsASource()) {
+            if (convertOutputer) {
+                convertOutputer->Status = &FConverter.Status;
+                convertOutputer->BindStatus();
+            }
+            Convert();
+            result = true;
         }
-        Convert();
-        result = true;
     } catch (const std::exception& e) {
         try {
             if (FOutputer) {
@@ -74,15 +79,33 @@ bool TConvertSessionExecutor::Execute() {
         Global().Error(std::string("In TConvertSessionExecutor.Execute, ") + e.what());
     }
     // The status must not call into an outputer that may go before the converter does.
-    FConverter.Status.OnStart = nullptr;
-    FConverter.Status.OnEnd = nullptr;
-    FConverter.Status.OnError = nullptr;
-    FConverter.Status.OnMessage = nullptr;
-    FConverter.Status.OnProgress = nullptr;
+    FConverter.Status.ClearEvents();
     if (TApp::IsGUIMode()) {
         TApp::Instance().ReportConvertErrors();
     }
     return result;
+}
+
+bool TConvertSessionExecutor::LogFileIsASource() {
+    if (!FOutputer || FOutputer->FileName.empty() || !Session().IsItemSourceFile(FOutputer->FileName)) {
+        return false;
+    }
+    const std::string message = "Log File can not set to Source Data File.";
+    // Told everywhere but in that file, which is left as it is.
+    const std::string fileName = FOutputer->FileName;
+    FOutputer->FileName.clear();
+    try {
+        FOutputer->Output(message);
+    } catch (...) {
+        FOutputer->FileName = fileName;
+        throw;
+    }
+    FOutputer->FileName = fileName;
+    if (FBatchOutputer) {
+        FBatchOutputer->ShowBatchMessage(message);
+    }
+    Global().Error("In TConvertSessionExecutor.Execute, " + message + " " + fileName);
+    return true;
 }
 
 void TConvertSessionExecutor::Convert() {
@@ -93,7 +116,7 @@ void TConvertSessionExecutor::Convert() {
     std::vector<std::string> failed;
     std::vector<std::string> succeeded;
     // The item that ran the record loop last: rows its writer still held are its rows.
-    std::string lastConverted;
+    TItemReport last;
     Output("Start Convert");
 
     int i = 0;
@@ -108,9 +131,13 @@ void TConvertSessionExecutor::Convert() {
                 failed.push_back(name.empty() ? "Item on index: " + std::to_string(i) : name);
                 continue;
             }
+            // No counts of an earlier item may be taken for this one.
+            status.ConvertedRows = 0;
+            status.ErrorRows = 0;
+            status.WriterFailed = false;
             const bool converts = session.CanConvert();
             if (converts) {
-                lastConverted = name;
+                last = {name, session.GetItemSourceName(), session.GetItemDestName(), "Failed", 0};
                 try {
                     FConverter.Execute();
                 } catch (const std::exception& e) {
@@ -118,14 +145,16 @@ void TConvertSessionExecutor::Convert() {
                     Global().Debug("MaybeExceptReason: " + reason +
                                    " , DataIndex: " + std::to_string(FConverter.RecordIndex) + ". ");
                     ReportFailure(e, "GridDataConverter.Execute");
+                    // Rows sent before the failure stay in the destination: they are told and
+                    // counted.
+                    if (status.ConvertedRows > 0 || status.ErrorRows > 0) {
+                        Output(TLogConvertOutputer::RecordsLine(status));
+                    }
+                    TotalRecords += status.ConvertedRows;
+                    last.Records = status.ConvertedRows;
                     failed.push_back(name);
                     continue;
                 }
-            } else {
-                // Nothing was converted for this item: no counts of an earlier item may be taken
-                // for its own.
-                status.ConvertedRows = 0;
-                status.ErrorRows = 0;
             }
             try {
                 session.AfterConvertOne(i);
@@ -133,12 +162,16 @@ void TConvertSessionExecutor::Convert() {
                 Global().Debug("ConvertSession.AfterConvertOne(" + std::to_string(i) + "): " + e.what());
             }
             TotalRecords += status.ConvertedRows;
-            if ((converts && FConverter.IsStopped()) || status.ErrorRows > 0) {
-                failed.push_back(name);
-                ReportItemStatus("Partly");
-            } else {
-                succeeded.push_back(name);
-                ReportItemStatus("Success");
+            // An item whose record loop was skipped converted nothing from its source, so it
+            // does not count as done (its source must stay where it is).
+            const bool partly =
+                !converts || FConverter.IsStopped() || status.ErrorRows > 0 || status.WriterFailed;
+            const std::string itemStatus = partly ? "Partly" : "Success";
+            (partly ? failed : succeeded).push_back(name);
+            ReportItemStatus(itemStatus);
+            if (converts) {
+                last.Status = itemStatus;
+                last.Records = status.ConvertedRows;
             }
         }
     } catch (...) {
@@ -148,12 +181,21 @@ void TConvertSessionExecutor::Convert() {
         FStopping = false;
         throw;
     }
-    // Rows that the end of a set's writer rejects belong to the last item that converted.
-    if (const int64_t rejected = FConverter.FinishSet(); rejected > 0) {
+    // A failure ending a set's writer (rows rejected then included) belongs to the last item
+    // that converted.
+    const int64_t rejected = FConverter.FinishSet();
+    if ((rejected > 0 || status.WriterFailed) && !last.Name.empty()) {
         TotalRecords = std::max<int64_t>(0, TotalRecords - rejected);
-        if (!succeeded.empty() && succeeded.back() == lastConverted) {
+        last.Records = std::max<int64_t>(0, last.Records - rejected);
+        if (!succeeded.empty() && succeeded.back() == last.Name) {
             failed.push_back(succeeded.back());
             succeeded.pop_back();
+        }
+        if (last.Status != "Failed") {
+            last.Status = "Partly";
+            if (FBatchOutputer) {
+                FBatchOutputer->ReviseItem(last.SourceName, last.Status, last.Records, last.DestName);
+            }
         }
     }
     FStopping = false;

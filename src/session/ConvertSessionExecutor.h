@@ -52,8 +52,21 @@ protected:
     /// In the window run, keeps the session being run as "recent." + extension in the user data
     /// folder for error reports; never fails the run.
     void DumpRecentSession();
+    /// True when the outputer's log file is the source file of an item: the run must not start.
+    /// The refusal is told by the outputer without its file, the batch outputer and the log.
+    bool LogFileIsASource();
 
 private:
+    /// How the item that ran the record loop last was reported.
+    struct TItemReport {
+        /// Its full source name (as in the failed and succeeded lists); empty for none.
+        std::string Name;
+        std::string SourceName;
+        std::string DestName;
+        std::string Status;
+        int64_t Records = 0;
+    };
+
     TConvertSession& Session() const;
 
     TGridDataConverter FConverter;

@@ -58,6 +58,14 @@ public:
         EndTick = Now();
         Fire(OnEnd);
     }
+    /// Unbinds the five events, so that the status calls into no outputer any more.
+    void ClearEvents() {
+        OnStart = nullptr;
+        OnEnd = nullptr;
+        OnError = nullptr;
+        OnMessage = nullptr;
+        OnProgress = nullptr;
+    }
     void Fire(const TEvent& event) {
         if (event) {
             event(*this);

@@ -45,14 +45,19 @@ void TMruList::Add(const std::string& fileName) {
     if (const auto absolute = std::filesystem::absolute(fileName, error); !error) {
         path = absolute.lexically_normal().string();
     }
-    std::vector<std::string> items = Items();
+    const std::vector<std::string> old = Items();
+    std::vector<std::string> items = old;
     items.erase(std::remove(items.begin(), items.end(), path), items.end());
     items.insert(items.begin(), path);
     if (items.size() > static_cast<std::size_t>(Capacity)) {
         items.resize(Capacity);
     }
+    // Each store write rewrites the store file: only the entries that moved are written.
     TUserStore store;
     for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i < old.size() && old[i] == items[i]) {
+            continue;
+        }
         if (!store.WriteString(KeyPath(), ValueName(static_cast<int>(i)), items[i])) {
             return;
         }

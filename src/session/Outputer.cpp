@@ -36,12 +36,16 @@ void TLogConvertOutputer::ShowEnd() {
         Output(Status->SourceDesc);
         Output(Status->DestDesc);
     }
-    std::string line = std::to_string(Status->ConvertedRows) + " records" +
-                       "    Elapsed: " + FormatElapsed(Status->ElapsedMs());
-    if (Status->ErrorRows > 0) {
-        line += ".  " + std::to_string(Status->ErrorRows) + " rows can not convert.";
+    Output(RecordsLine(*Status));
+}
+
+std::string TLogConvertOutputer::RecordsLine(const TConvertStatus& status) {
+    std::string line = std::to_string(status.ConvertedRows) + " records" +
+                       "    Elapsed: " + FormatElapsed(status.ElapsedMs());
+    if (status.ErrorRows > 0) {
+        line += ".  " + std::to_string(status.ErrorRows) + " rows can not convert.";
     }
-    Output(line);
+    return line;
 }
 
 void TProgressConvertOutputer::Output(const std::string& line) {

@@ -43,6 +43,11 @@ protected:
 
 /// The command-line outputer: errors, the stop message and the end lines.
 class TLogConvertOutputer : public TConvertOutputer {
+public:
+    /// converted + " records    Elapsed: " + elapsed, and ".  " + errors + " rows can not
+    /// convert." when records failed.
+    static std::string RecordsLine(const TConvertStatus& status);
+
 protected:
     void ShowError() override;
     void ShowStopMessage() override;

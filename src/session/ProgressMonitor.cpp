@@ -96,7 +96,7 @@ std::string TGUIProgressMonitor::ProgressStatusText(int64_t n, int64_t elapsedMs
     std::string text =
         count + " " + UnitName + " / " + total + " " + UnitName + "    Elapsed: " + FormatElapsed(elapsedMs);
     // With an open total nothing can be estimated, so the remaining time is left out.
-    if (FTotal > 0) {
+    if (!FOpenTotal) {
         const double remaining = EstimateRemaining(static_cast<double>(n), static_cast<double>(FTotal),
                                                    static_cast<double>(elapsedMs));
         text += "    Remaining: " + FormatElapsed(std::max(0LL, std::llround(remaining)));

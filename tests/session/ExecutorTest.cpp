@@ -1,16 +1,8 @@
 // Whole session runs over text files into real tables: the output lines of single-file and folder
 // sessions, failing and stopped items, the per-item reports, and the log file check.
 
-#include "app/Log.h"
-#include "session/BatchOutputer.h"
-#include "session/ConvertSession.h"
-#include "session/ConvertSessionExecutor.h"
 #include "session/DestSetOptions.h"
-#include "session/DestTestSupport.h"
-#include "session/FerroltSessionObjectFactory.h"
-#include "session/IterativeConverter.h"
-#include "session/Outputer.h"
-#include "session/SessionClassInit.h"
+#include "session/ExecutorTestSupport.h"
 
 #include <cerrno>
 #include <cstring>
@@ -21,115 +13,7 @@
 namespace kestrin {
 namespace {
 
-using test::LogLines;
-using test::ReadFile;
-using test::WriteFile;
-
-/// The lines from the first one equal to `first` to the end.
-std::vector<std::string> From(const std::vector<std::string>& lines, const std::string& first) {
-    const auto at = std::find(lines.begin(), lines.end(), first);
-    return {at, lines.end()};
-}
-
-bool Contains(const std::vector<std::string>& lines, const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-/// Occurrences of `part` in `text`.
-int CountOf(const std::string& text, const std::string& part) {
-    int count = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
-        ++count;
-    }
-    return count;
-}
-
-/// "id,name" and one line per id.
-std::string Csv(int from, int to) {
-    std::string text = "id,name\n";
-    for (int id = from; id <= to; ++id) {
-        text += std::to_string(id) + ",n" + std::to_string(id) + "\n";
-    }
-    return text;
-}
-
-/// Keeps every call of the executor, one text per call.
-class TRecordingBatchOutputer : public TBatchOutputer {
-public:
-    std::vector<std::string> Calls;
-    void SetCurrentItem(const std::string& name) override { Calls.push_back("item " + name); }
-    void SetItemStatus(const std::string& status) override { Calls.push_back("status " + status); }
-    void SetItemRecords(int64_t n) override { Calls.push_back("records " + std::to_string(n)); }
-    void SetItemDest(const std::string& name) override { Calls.push_back("dest " + name); }
-    void StartBatch() override { Calls.push_back("start"); }
-    void SetItemTotal(int64_t n) override { Calls.push_back("total " + std::to_string(n)); }
-    void FinishBatch(int64_t n) override { Calls.push_back("finish " + std::to_string(n)); }
-    void ShowBatchMessage(const std::string& text) override { Calls.push_back("message " + text); }
-};
-
-/// Resets the per-record hook whatever a test does with it.
-struct TScopedHook {
-    explicit TScopedHook(std::function<void()> hook) {
-        TIterativeConverter::ProcessMessagesHook = std::move(hook);
-    }
-    ~TScopedHook() { TIterativeConverter::ProcessMessagesHook = nullptr; }
-    TScopedHook(const TScopedHook&) = delete;
-    TScopedHook& operator=(const TScopedHook&) = delete;
-};
-
-class ExecutorTest : public test::TDestDatabaseTest {
-protected:
-    void SetUp() override {
-        TDestDatabaseTest::SetUp();
-        RegisterSessionClasses();
-        Exec("CREATE TABLE " + Table("t") + " (id integer PRIMARY KEY, name text)");
-        LogFile = Dir.File("run.log");
-    }
-
-    /// The keys every test session shares: a comma-separated source with a header row into "t".
-    std::string CommonKeys() const {
-        return "SourceDelimiter=,\r\nSourceQuotedBy=\"\r\nSourceHeader=-1\r\nDestSchema=" + Schema +
-               "\r\nDestTable=t\r\nLoadType=0\r\nDestFields=id###|name###\r\n";
-    }
-    std::string SingleSession(const std::string& source, const std::string& extra = "") {
-        const std::string path = Dir.File("single.ldr");
-        WriteFile(path,
-                  "[Load]\r\nConvertType=TxtToTable\r\nSourceType=Txt\r\nDestType=Table\r\nSourceFile=" +
-                      source + "\r\n" + CommonKeys() + extra);
-        return path;
-    }
-    /// A folder session over the folder "in" holding the given files.
-    std::string FolderSession(const std::vector<std::pair<std::string, std::string>>& files) {
-        std::filesystem::create_directories(Dir.File("in"));
-        for (const auto& [name, content] : files) {
-            WriteFile(Dir.File("in/" + name), content);
-        }
-        const std::string path = Dir.File("folder.ldm");
-        WriteFile(
-            path,
-            "[Load]\r\nConvertType=TxtSetToTable\r\nSourceType=TxtSet\r\nDestType=Table\r\nDataFolder=" +
-                Dir.File("in") + "\r\nFilter=*.csv\r\n" + CommonKeys());
-        return path;
-    }
-
-    std::unique_ptr<TConvertSession> Load(const std::string& path) {
-        return SessionFactory.LoadConvertSession(path);
-    }
-
-    /// Runs the session with a log outputer on LogFile; returns Execute's result.
-    bool Run(TConvertSession& session, TBatchOutputer* batch = nullptr) {
-        Outputer.FileName = LogFile;
-        Executor.SetSession(session);
-        Executor.SetOutputer(Outputer);
-        Executor.SetBatchOutputer(batch);
-        return Executor.Execute();
-    }
-
-    TFerroltSessionObjectFactory SessionFactory;
-    TLogConvertOutputer Outputer;
-    TConvertSessionExecutor Executor;
-    std::string LogFile;
-};
+using namespace kestrin::test;
 
 TEST_F(ExecutorTest, SingleFileSessionLines) {
     WriteFile(Dir.File("a.csv"), Csv(1, 3));
@@ -250,18 +134,19 @@ TEST_F(ExecutorTest, StopDuringTheSecondFile) {
     EXPECT_EQ(Count("t"), 30);
 }
 
-TEST_F(ExecutorTest, AnItemWithoutRecordLoopCountsNothing) {
+TEST_F(ExecutorTest, AnItemWithoutRecordLoopCountsNothingAndIsNotDone) {
     WriteFile(Dir.File("a.csv"), Csv(1, 3));
     auto session = Load(SingleSession(Dir.File("a.csv")));
     ASSERT_TRUE(Run(*session));
-    // The structure-only mode skips the record loop: the counts of the run before are not its own.
+    // The structure-only mode skips the record loop: the counts of the run before are not its own,
+    // and its source was not converted, so it is not among the items that succeeded.
     dynamic_cast<TTableDestOptions&>(session->DestSetOptions().DestOptions()).ImportMode() = "Struct Only";
     std::filesystem::remove(LogFile);
     TRecordingBatchOutputer batch;
     ASSERT_TRUE(Run(*session, &batch));
     EXPECT_EQ(LogLines(LogFile),
               (std::vector<std::string>{"Start Convert", "Total Convert Records: 0", "End Convert"}));
-    EXPECT_EQ(batch.Calls, (std::vector<std::string>{"start", "total 1", "item a.csv", "status Success",
+    EXPECT_EQ(batch.Calls, (std::vector<std::string>{"start", "total 1", "item a.csv", "status Partly",
                                                      "records 0", "dest t", "finish 0"}));
     EXPECT_EQ(Count("t"), 3);
 }

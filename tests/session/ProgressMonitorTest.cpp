@@ -99,6 +99,16 @@ TEST(ProgressMonitorTest, OpenTotalGrowsTheBarWithTheCount) {
     EXPECT_EQ(monitor.PercentText(), "120 %");
 }
 
+TEST(ProgressMonitorTest, AKnownTotalOfNothingStillShowsTheRemainingTime) {
+    TGUIProgressMonitor monitor;
+    monitor.StartTick = TConvertStatus::Now() - 3000;
+    monitor.SetTotal(0);
+    EXPECT_FALSE(monitor.IsOpenTotal());
+    monitor.SetProgress(4);
+    EXPECT_EQ(monitor.StatusText(), "4 records / > 4 records    Elapsed: 00:00:03    Remaining: 00:00:00");
+    EXPECT_EQ(monitor.PercentText(), "");
+}
+
 TEST(ProgressMonitorTest, ResetAndTexts) {
     TGUIProgressMonitor monitor;
     monitor.SetTotal(4);
@@ -140,6 +150,21 @@ TEST(ProgressBatchOutputerTest, CountsItemsThatDidNotFail) {
     batch.StartBatch();
     EXPECT_EQ(batch.ItemsDone(), 0);
     EXPECT_EQ(batch.Monitor().StatusText(), "");
+}
+
+TEST(ProgressBatchOutputerTest, ARevisedItemIsNotCountedTwice) {
+    TProgressBatchOutputer batch("files");
+    batch.StartBatch();
+    batch.SetItemTotal(2);
+    for (const std::string name : {"a.csv", "b.csv"}) {
+        batch.SetCurrentItem(name);
+        batch.SetItemStatus("Success");
+        batch.SetItemRecords(10);
+        batch.SetItemDest("t");
+    }
+    batch.ReviseItem("b.csv", "Partly", 7, "t");
+    EXPECT_EQ(batch.ItemsDone(), 2);
+    EXPECT_EQ(batch.Monitor().BarPosition(), 2);
 }
 
 TEST(ProgressBatchOutputerTest, NoProgressWithoutADestination) {
