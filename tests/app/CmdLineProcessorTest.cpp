@@ -14,6 +14,7 @@
 #include "support/TestSupport.h"
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,32 @@ TEST_F(CmdLineProcessorTest, PasswordsNeverReachTheLog) {
     EXPECT_TRUE(Run(With(LogonParams(), {LogParam})));
     EXPECT_NE(debug.GetText().find("password=******"), std::string::npos);
     EXPECT_EQ(debug.GetText().find("password=" + server.Password), std::string::npos);
+}
+
+/// A job that fails after taking its log file away, as a removed folder or a full disk would.
+class TLogLosingProcessor : public TCmdLineProcessor {
+public:
+    using TCmdLineProcessor::TCmdLineProcessor;
+    std::string Folder;
+
+protected:
+    bool ProcessCommand() override {
+        std::filesystem::remove_all(Folder);
+        throw std::runtime_error("the job failed");
+    }
+};
+
+TEST_F(CmdLineProcessorTest, ALogFileLostDuringTheRunLeavesTheErrorOnStandardError) {
+    const std::string log = Dir.File("logs/run.log");
+    std::filesystem::create_directories(Dir.File("logs"));
+    SetCommandLineParams("/usr/bin/kestrin", {"logfile=" + log});
+    TLogLosingProcessor processor(&Sessions);
+    processor.Folder = Dir.File("logs");
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(processor.Execute());
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errors.rfind("Cannot write log file " + log + ": ", 0), 0u) << errors;
+    EXPECT_TRUE(errors.ends_with("\nthe job failed\n")) << errors;
 }
 
 } // namespace
