@@ -14,10 +14,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-/// The folder as a full path ending in "/"; a relative one is taken from the current folder.
+/// The folder as a full path ending in "/"; a relative one is taken from the current folder. "."
+/// and ".." stay as written: removing them by text would be wrong after a linked folder.
 std::string FullFolderPath(const std::string& folder) {
     std::error_code error;
-    std::string path = fs::absolute(folder, error).lexically_normal().string();
+    std::string path = fs::absolute(folder, error).string();
     if (error) {
         path = folder;
     }
