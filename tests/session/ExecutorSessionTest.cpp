@@ -19,6 +19,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace kestrin {
 namespace {
@@ -72,6 +73,26 @@ TEST_F(ConvertSessionTest, SaveAndLoadRoundTripWithBackup) {
     EXPECT_FALSE(fs::exists(other + ".bak"));
     EXPECT_EQ(session->SessionFileName, other);
     EXPECT_EQ(session->MruList().Items(), (std::vector<std::string>{other, path}));
+}
+
+TEST_F(ConvertSessionTest, AnOlderBackupIsReplacedNotOverwritten) {
+    const std::string path = Dir.File("s.ldr");
+    WriteFile(path, SessionText());
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+    // An older, readable backup; a second name of it sees whatever is written into that file.
+    WriteFile(path + ".bak", "old");
+    fs::permissions(path + ".bak",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                        fs::perms::others_read,
+                    fs::perm_options::replace);
+    fs::create_hard_link(path + ".bak", Dir.File("watch"));
+
+    auto session = SessionFactory.LoadConvertSession(path);
+    session->SaveToFile(path);
+    EXPECT_EQ(ReadFile(Dir.File("watch")), "old") << "the session text never went into the readable file";
+    EXPECT_EQ(ReadFile(path + ".bak"), SessionText());
+    EXPECT_EQ(fs::status(path + ".bak").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(ConvertSessionTest, DescribeItemsBlankAndClone) {
@@ -141,6 +162,18 @@ TEST_F(MruListTest, MostRecentFirstWithinTheCapacity) {
     EXPECT_EQ(items[0], "/s/5.ldr");
     EXPECT_EQ(std::count(items.begin(), items.end(), "/s/5.ldr"), 1);
     EXPECT_EQ(TUserStore().ReadString("Software\\Tarnwell\\Kestrin\\FileSessionList", "File1"), "/s/5.ldr");
+
+    // Adding the most recent file again changes nothing, so the store is not written.
+    const std::string store = TUserStore::DefaultFileName();
+    const auto stamp = fs::last_write_time(store);
+    struct stat before {};
+    ASSERT_EQ(::stat(store.c_str(), &before), 0);
+    list.Add("/s/5.ldr");
+    struct stat after {};
+    ASSERT_EQ(::stat(store.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(fs::last_write_time(store), stamp);
+    EXPECT_EQ(list.Items(), items);
 
     // Relative names are kept as absolute paths; a list without a name keeps nothing.
     list.Add("rel.ldr");
