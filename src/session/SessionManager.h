@@ -72,8 +72,9 @@ public:
 
     /// The save dialog's check of the chosen name. On success `fileName` holds the file to save
     /// to (a bare name goes, blanks as "_", into the documents folder "Kestrin"; a name without
-    /// extension gets `defaultExt`) and exists (a new file is created as a probe). On failure it
-    /// answers false with the message to show in `errorMsg`.
+    /// extension gets `defaultExt`) and exists (a new file is created as a probe, never through
+    /// a link or over an entry that appeared meanwhile). On failure, also when the documents
+    /// folder cannot be made, it answers false with the message to show in `errorMsg`.
     static bool CheckSessionFileName(const std::string& name, const std::string& defaultExt,
                                      std::string& fileName, std::string& errorMsg);
 
