@@ -2,6 +2,7 @@
 // TBlockTextReader: the lines of one text file, decoded to UTF-8 from any of the five encodings,
 // read a block at a time so that files of many gigabytes need only a few megabytes of memory.
 
+#include "textsource/ReadAhead.h"
 #include "textsource/TextEncoding.h"
 
 #include <cstddef>
@@ -27,6 +28,9 @@ public:
 /// once. Block ends never fall inside a UTF-8 sequence, a UTF-16 code unit or a surrogate pair.
 /// Under "UTF-8" a block that is not valid UTF-8 is decoded as "Ansi" instead. Files smaller than
 /// the in-memory limit are copied into memory when opened, so later changes to them are not seen.
+/// From the second block on, blocks are read and decoded on a second thread one block ahead of
+/// the lines being returned (see TReadAhead); Reset, SetStartPosition, SetEncodingName, Open and
+/// the destructor stop that thread and drop what it read ahead.
 class TBlockTextReader {
 public:
     static constexpr std::size_t kBlockStep = 4194304;
@@ -56,7 +60,7 @@ public:
     void Reset();
 
     /// True while a line remains to be returned.
-    bool HasMoreLines() const { return FPos < FText.Size || FReadPos < FFileSize; }
+    bool HasMoreLines() const { return FPos < FBlock.Text.Size || FReadPos < FFileSize; }
 
     /// Makes the next line current and counts it; past the end `Line` becomes empty.
     void ReadLine();
@@ -85,13 +89,37 @@ private:
         void Reserve(std::size_t capacity);
     };
 
+    /// Decoded text with the bytes it was decoded from, and where in the file reading goes on
+    /// after it.
+    struct TBlock {
+        TBuffer Text;
+        /// Raw bytes of a block that is decoded into Text (unused for valid UTF-8).
+        TBuffer Bytes;
+        /// File offset of the first byte not yet decoded.
+        std::int64_t ReadPos = 0;
+        /// The file's size as far as reading knows it: smaller than at Open once the file was
+        /// found to end earlier.
+        std::int64_t FileSize = 0;
+    };
+
     void CloseFile();
-    std::size_t ReadAt(std::int64_t position, std::size_t count, char* dest);
-    /// Moves the unreturned text to the front, then reads and decodes the next block after it.
+    /// Reads up to `count` bytes; fewer only where the file ends. Safe on the reading thread:
+    /// it changes nothing.
+    std::size_t ReadAt(std::int64_t position, std::size_t count, char* dest) const;
+    /// Makes the next block of text follow the unreturned text: read here when no read-ahead
+    /// runs (starting it when more follows), else taken from the read-ahead.
     void LoadBlock();
-    void DecodeUtf8Block(std::size_t count);
-    void DecodeAnsiBlock(std::size_t count);
-    void DecodeUtf16Block(std::size_t count);
+    /// Moves the unreturned text to the front of the current block's text.
+    void DropReturnedText();
+    void TakeReadAheadBlock();
+    void StartReadAhead();
+    /// Reads and decodes the block at block.ReadPos and appends its text to block.Text. Used on
+    /// both threads: it touches only the block and members that stay unchanged while the
+    /// read-ahead runs.
+    void DecodeBlock(TBlock& block) const;
+    void DecodeUtf8Block(TBlock& block, std::size_t count) const;
+    void DecodeAnsiBlock(TBlock& block, std::size_t count) const;
+    void DecodeUtf16Block(TBlock& block, std::size_t count) const;
 
     std::size_t FBlockSize;
     std::int64_t FInMemoryLimit;
@@ -109,11 +137,12 @@ private:
     std::int64_t FStartPosition = 0;
     /// File offset of the first byte not yet decoded.
     std::int64_t FReadPos = 0;
-    /// Raw bytes of a block that is decoded into FText (unused for valid UTF-8).
-    TBuffer FBytes;
-    /// Decoded text: the unreturned rest of earlier blocks followed by the current block.
-    TBuffer FText;
-    /// Start of the next line in FText.
+    /// The text: the unreturned rest of earlier blocks followed by the current block.
+    TBlock FBlock;
+    /// Room kept in front of a block decoded ahead, where the unreturned rest of the previous
+    /// block is copied; a longer rest takes the new text appended after it instead.
+    std::size_t FCarryRoom;
+    /// Start of the next line in FBlock.Text.
     std::size_t FPos = 0;
     /// Where the search for the next line break resumes; text before it holds no break.
     std::size_t FScan = 0;
@@ -122,6 +151,8 @@ private:
     bool FFirstBlock = true;
     std::string_view FLine;
     std::int64_t FLineNo = 0;
+    /// Declared last: its thread uses the members above and stops before they go.
+    TReadAhead<TBlock> FReadAhead;
 };
 
 /// Clears `target` and fills it with up to `count` lines of the file read from its start under
