@@ -38,6 +38,28 @@ inline const char* FindBreak(const char* p, const char* end) {
     return p;
 }
 
+// Bit i set when p[i] is CR or LF, for 64 bytes.
+inline std::uint64_t BreakBits64(const char* p) {
+    std::uint64_t bits = 0;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (int i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        const auto mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
+        bits |= static_cast<std::uint64_t>(mask) << (16 * i);
+    }
+#else
+    for (int i = 0; i < 64; ++i) {
+        if (p[i] == '\n' || p[i] == '\r') {
+            bits |= std::uint64_t{1} << i;
+        }
+    }
+#endif
+    return bits;
+}
+
 [[noreturn]] void ThrowOpenError(const std::string& fileName, int error) {
     throw EFOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(error));
 }
@@ -174,6 +196,7 @@ void TBlockTextReader::SetStartPosition(std::int64_t position) {
 
 void TBlockTextReader::Reset() {
     FReadAhead.Stop();
+    FMarkedFrom = SIZE_MAX;
     FReadPos = std::min(FStartPosition, FFileSize);
     FBlock.Text.Size = 0;
     FPos = 0;
@@ -187,8 +210,8 @@ void TBlockTextReader::ReadLine() {
     for (;;) {
         const TBuffer& buffer = FBlock.Text;
         const char* const text = buffer.Data.get();
-        const char* const brk = FindBreak(text + FScan, text + buffer.Size);
-        const auto at = static_cast<std::size_t>(brk - text);
+        const std::size_t at = NextBreak(FScan);
+        const char* const brk = text + at;
         const bool more = FReadPos < FFileSize;
         if (at < buffer.Size && !(*brk == '\r' && at + 1 == buffer.Size && more)) {
             FLine = std::string_view(text + FPos, at - FPos);
@@ -230,6 +253,7 @@ void TBlockTextReader::LoadBlock() {
     FBlock.ReadPos = FReadPos;
     FBlock.FileSize = FFileSize;
     DecodeBlock(FBlock);
+    FMarkedFrom = SIZE_MAX;
     FReadPos = FBlock.ReadPos;
     FFileSize = FBlock.FileSize;
     // A file of one block (and a preview of its first lines) needs no second thread.
@@ -260,6 +284,7 @@ void TBlockTextReader::StartReadAhead() {
             block.ReadPos = readPos;
             block.FileSize = fileSize;
             DecodeBlock(block);
+            MarkBreaks(block, FCarryRoom);
             readPos = block.ReadPos;
             fileSize = block.FileSize;
             return readPos < fileSize;
@@ -279,6 +304,7 @@ void TBlockTextReader::TakeReadAheadBlock() {
         }
         std::swap(FBlock, next);
         FPos = pos;
+        FMarkedFrom = FCarryRoom;
     } else {
         // A long unfinished line: the new text is appended to it.
         DropReturnedText();
@@ -289,11 +315,62 @@ void TBlockTextReader::TakeReadAheadBlock() {
         text.Size += size;
         FBlock.ReadPos = next.ReadPos;
         FBlock.FileSize = next.FileSize;
+        FMarkedFrom = SIZE_MAX;
     }
     FScan = FPos + scanned;
     FReadPos = FBlock.ReadPos;
     FFileSize = FBlock.FileSize;
     FReadAhead.Give(std::move(next));
+}
+
+void TBlockTextReader::MarkBreaks(TBlock& block, std::size_t from) {
+    const std::size_t size = block.Text.Size;
+    const char* const text = block.Text.Data.get();
+    block.Breaks.resize(size / 64 + 1);
+    std::uint64_t* const bits = block.Breaks.data();
+    const auto markOne = [&](std::size_t i) {
+        const std::uint64_t bit = std::uint64_t{1} << (i % 64);
+        if (text[i] == '\n' || text[i] == '\r') {
+            bits[i / 64] |= bit;
+        } else {
+            bits[i / 64] &= ~bit;
+        }
+    };
+    std::size_t i = from;
+    for (; i < size && i % 64 != 0; ++i) {
+        markOne(i);
+    }
+    for (; i + 64 <= size; i += 64) {
+        bits[i / 64] = BreakBits64(text + i);
+    }
+    for (; i < size; ++i) {
+        markOne(i);
+    }
+}
+
+std::size_t TBlockTextReader::NextBreak(std::size_t from) const {
+    const char* const text = FBlock.Text.Data.get();
+    const std::size_t size = FBlock.Text.Size;
+    if (from < FMarkedFrom) {
+        const std::size_t end = std::min(FMarkedFrom, size);
+        const auto at = static_cast<std::size_t>(FindBreak(text + from, text + end) - text);
+        if (at < end || end == size) {
+            return at;
+        }
+        from = end;
+    }
+    const std::uint64_t* const bits = FBlock.Breaks.data();
+    // Bits past the text's end may be left from earlier text: a break found there is none.
+    std::uint64_t word = bits[from / 64] & (~std::uint64_t{0} << (from % 64));
+    for (std::size_t w = from / 64;;) {
+        if (word != 0) {
+            return std::min(w * 64 + static_cast<std::size_t>(__builtin_ctzll(word)), size);
+        }
+        if (++w * 64 >= size) {
+            return size;
+        }
+        word = bits[w];
+    }
 }
 
 void TBlockTextReader::DecodeBlock(TBlock& block) const {

@@ -93,6 +93,9 @@ private:
     /// after it.
     struct TBlock {
         TBuffer Text;
+        /// Bit i is set when Text[i] is CR or LF; valid from where the read-ahead marked them
+        /// (MarkBreaks), so that finding line ends costs the reading thread, not the caller.
+        std::vector<std::uint64_t> Breaks;
         /// Raw bytes of a block that is decoded into Text (unused for valid UTF-8).
         TBuffer Bytes;
         /// File offset of the first byte not yet decoded.
@@ -120,6 +123,10 @@ private:
     void DecodeUtf8Block(TBlock& block, std::size_t count) const;
     void DecodeAnsiBlock(TBlock& block, std::size_t count) const;
     void DecodeUtf16Block(TBlock& block, std::size_t count) const;
+    /// Sets block.Breaks for the text from `from` to its end.
+    static void MarkBreaks(TBlock& block, std::size_t from);
+    /// Offset of the first CR or LF at or after `from` in the text, or the text's size.
+    std::size_t NextBreak(std::size_t from) const;
 
     std::size_t FBlockSize;
     std::int64_t FInMemoryLimit;
@@ -142,6 +149,9 @@ private:
     /// Room kept in front of a block decoded ahead, where the unreturned rest of the previous
     /// block is copied; a longer rest takes the new text appended after it instead.
     std::size_t FCarryRoom;
+    /// Where FBlock.Breaks becomes valid: from here on NextBreak reads the bits, before it
+    /// it searches the text. SIZE_MAX when the block was read on this thread.
+    std::size_t FMarkedFrom = SIZE_MAX;
     /// Start of the next line in FBlock.Text.
     std::size_t FPos = 0;
     /// Where the search for the next line break resumes; text before it holds no break.
