@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,12 +68,36 @@ inline std::uint64_t BreakBits64(const char* p) {
 
 } // namespace
 
+void TBlockTextReader::TBuffer::TRelease::operator()(char* data) const {
+    if (Mapped > 0) {
+        ::munmap(data, Mapped);
+    } else {
+        std::default_delete<char[]>()(data);
+    }
+}
+
 void TBlockTextReader::TBuffer::Reserve(std::size_t capacity) {
     if (capacity <= Capacity) {
         return;
     }
+    constexpr std::size_t kHugePage = 2u << 20;
     capacity = std::max(capacity, Capacity + Capacity / 2);
-    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+    std::unique_ptr<char[], TRelease> grown;
+    if (capacity >= kHugePage) {
+        capacity = (capacity + kHugePage - 1) / kHugePage * kHugePage;
+        void* const mapped =
+            ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) {
+            throw std::bad_alloc();
+        }
+#if defined(MADV_HUGEPAGE)
+        ::madvise(mapped, capacity, MADV_HUGEPAGE);
+#endif
+        grown = std::unique_ptr<char[], TRelease>(static_cast<char*>(mapped), TRelease{capacity});
+    } else {
+        grown = std::unique_ptr<char[], TRelease>(std::make_unique_for_overwrite<char[]>(capacity).release(),
+                                                  TRelease{0});
+    }
     if (Size > 0) {
         std::memcpy(grown.get(), Data.get(), Size);
     }

@@ -81,9 +81,17 @@ public:
     std::size_t BlockSize() const { return FBlockSize; }
 
 private:
-    /// A growable byte buffer that is never zero-filled.
+    /// A growable byte buffer that is never zero-filled. Buffers of 2 MiB and more are mapped
+    /// with the advice to use huge pages: on machines where every page fault is slow (virtual
+    /// ones above all), faulting in a fresh block 4 KiB at a time costs more than reading it.
     struct TBuffer {
-        std::unique_ptr<char[]> Data;
+        /// Frees what Reserve took: the mapping of a large buffer, the heap array of a small one.
+        struct TRelease {
+            /// Length of the mapping; 0 (as value-initialised) for the heap.
+            std::size_t Mapped;
+            void operator()(char* data) const;
+        };
+        std::unique_ptr<char[], TRelease> Data;
         std::size_t Size = 0;
         std::size_t Capacity = 0;
         void Reserve(std::size_t capacity);
