@@ -264,6 +264,7 @@ void TBlockTextReader::LoadBlock() {
         return;
     }
     DropReturnedText();
+    const bool firstBlock = FFirstBlock;
     if (FFirstBlock) {
         FFirstBlock = false;
         // Read from the start of the file, the byte-order mark is no text for the UTF-8 decoder
@@ -282,8 +283,9 @@ void TBlockTextReader::LoadBlock() {
     FMarkedFrom = SIZE_MAX;
     FReadPos = FBlock.ReadPos;
     FFileSize = FBlock.FileSize;
-    // A file of one block (and a preview of its first lines) needs no second thread.
-    if (FReadPos < FFileSize) {
+    // From the second block on, the blocks after it are read ahead. A file of one block, and a
+    // preview of its first lines, need no second thread.
+    if (!firstBlock && FReadPos < FFileSize) {
         StartReadAhead();
     }
 }

@@ -298,7 +298,7 @@ TEST_F(BlockTextReaderTest, ResetAndStartPosition) {
     EXPECT_EQ(reader.Line(), "r2");
 }
 
-// From the second block on, blocks are read ahead on a second thread: what is read must not
+// Past the second block, blocks are read ahead on a second thread: what is read must not
 // depend on it where the caller changes course (Reset, a start position, another encoding), when
 // the file becomes shorter while it is read, or when the reader goes in the middle of the file.
 TEST_F(BlockTextReaderTest, ReadAheadFollowsTheCaller) {
@@ -338,10 +338,10 @@ TEST_F(BlockTextReaderTest, ReadAheadFollowsTheCaller) {
         ASSERT_EQ(rest.size(), 2990u);
         EXPECT_EQ(rest.back(), AnsiToUtf8(expected.back())) << memoryLimit;
 
-        // The reader goes while the thread reads ahead.
+        // The reader goes while the thread reads ahead (from the third block, after 15 lines).
         TBlockTextReader early(101, memoryLimit);
         early.Open(path);
-        EXPECT_EQ(readLines(early, 2), Lines(expected.begin(), expected.begin() + 2));
+        EXPECT_EQ(readLines(early, 15), Lines(expected.begin(), expected.begin() + 15));
     }
 
     // The file is cut short while it is read: reading ends where the file now ends (or a block
