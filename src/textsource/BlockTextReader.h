@@ -28,9 +28,9 @@ public:
 /// once. Block ends never fall inside a UTF-8 sequence, a UTF-16 code unit or a surrogate pair.
 /// Under "UTF-8" a block that is not valid UTF-8 is decoded as "Ansi" instead. Files smaller than
 /// the in-memory limit are copied into memory when opened, so later changes to them are not seen.
-/// Once a second block is needed, the blocks after it are read and decoded on a second thread one
-/// block ahead of the lines being returned (see TReadAhead); Reset, SetStartPosition, SetEncodingName, Open and
-/// the destructor stop that thread and drop what it read ahead.
+/// Once a second block is needed, the blocks after it are read and decoded on a second thread,
+/// one block ahead of the lines being returned (see TReadAhead); Reset, SetStartPosition,
+/// SetEncodingName, Open and the destructor stop that thread and drop what it read ahead.
 class TBlockTextReader {
 public:
     static constexpr std::size_t kBlockStep = 4194304;
