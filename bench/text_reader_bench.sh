@@ -5,7 +5,9 @@
 #   BlockReader           Kestrin's block reader: decoding and line splitting
 #   LineCounter           Kestrin's line counter (what opening a file costs before reading it)
 #   TxtReader             Kestrin's text reader: Open, HasNext/Next, ColumnValue of every column
-# For each: wall time, MB/s, peak resident memory, and the ratio to wc -l.
+# For each: wall time, MB/s, peak resident memory, and the ratio to wc -l. Then wc -l and the text
+# reader once more on the file's first 50 MiB, below the in-memory limit (a file copied into
+# memory when opened).
 #
 # Usage: bench/text_reader_bench.sh [size in MiB, default 1024]
 #   KESTRIN_BENCH_FILE=path   where the CSV goes (default /tmp/kestrin-bench-PID.csv)
@@ -112,4 +114,20 @@ for name in "wc -l" "Python csv" "BlockReader" "LineCounter" "LineCounter64MiB" 
     awk -v n="$name" -v us="${secs[$name]}" -v kb="${rss[$name]}" -v b="$bytes" \
         -v wc="${secs[wc -l]}" -v py="${secs[Python csv]}" 'BEGIN {
         printf "%-18s %10.3f %10.0f %12.1f %10.3f %12.2f\n", n, us / 1e6, b / us, kb / 1024, wc / us, py / us }'
+done
+
+small="$work/small.csv"
+head -c $((50 << 20)) "$file" > "$small"
+small_bytes=$(stat -c %s "$small")
+echo
+echo "Measuring the first 50 MiB ($small_bytes bytes, held in memory) ..."
+run "wc -l 50MiB" 3 wc -l "$small"
+if has_bench TxtReader; then run "TxtReader 50MiB" 3 "$bin" --file="$small" --benchmark_filter="^TxtReader/"; fi
+echo
+printf '%-18s %10s %10s %12s %10s\n' "reader" "seconds" "MB/s" "peak RSS MiB" "x wc -l"
+for name in "wc -l 50MiB" "TxtReader 50MiB"; do
+    [[ -n "${secs[$name]:-}" ]] || continue
+    awk -v n="$name" -v us="${secs[$name]}" -v kb="${rss[$name]}" -v b="$small_bytes" \
+        -v wc="${secs[wc -l 50MiB]}" 'BEGIN {
+        printf "%-18s %10.3f %10.0f %12.1f %10.3f\n", n, us / 1e6, b / us, kb / 1024, wc / us }'
 done

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,18 +40,64 @@ inline const char* FindBreak(const char* p, const char* end) {
     return p;
 }
 
+// Bit i set when p[i] is CR or LF, for 64 bytes.
+inline std::uint64_t BreakBits64(const char* p) {
+    std::uint64_t bits = 0;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (int i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        const auto mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
+        bits |= static_cast<std::uint64_t>(mask) << (16 * i);
+    }
+#else
+    for (int i = 0; i < 64; ++i) {
+        if (p[i] == '\n' || p[i] == '\r') {
+            bits |= std::uint64_t{1} << i;
+        }
+    }
+#endif
+    return bits;
+}
+
 [[noreturn]] void ThrowOpenError(const std::string& fileName, int error) {
     throw EFOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(error));
 }
 
 } // namespace
 
+void TBlockTextReader::TBuffer::TRelease::operator()(char* data) const {
+    if (Mapped > 0) {
+        ::munmap(data, Mapped);
+    } else {
+        std::default_delete<char[]>()(data);
+    }
+}
+
 void TBlockTextReader::TBuffer::Reserve(std::size_t capacity) {
     if (capacity <= Capacity) {
         return;
     }
+    constexpr std::size_t kHugePage = 2u << 20;
     capacity = std::max(capacity, Capacity + Capacity / 2);
-    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+    std::unique_ptr<char[], TRelease> grown;
+    if (capacity >= kHugePage) {
+        capacity = (capacity + kHugePage - 1) / kHugePage * kHugePage;
+        void* const mapped =
+            ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) {
+            throw std::bad_alloc();
+        }
+#if defined(MADV_HUGEPAGE)
+        ::madvise(mapped, capacity, MADV_HUGEPAGE);
+#endif
+        grown = std::unique_ptr<char[], TRelease>(static_cast<char*>(mapped), TRelease{capacity});
+    } else {
+        grown = std::unique_ptr<char[], TRelease>(std::make_unique_for_overwrite<char[]>(capacity).release(),
+                                                  TRelease{0});
+    }
     if (Size > 0) {
         std::memcpy(grown.get(), Data.get(), Size);
     }
@@ -58,8 +106,9 @@ void TBlockTextReader::TBuffer::Reserve(std::size_t capacity) {
 }
 
 TBlockTextReader::TBlockTextReader(std::size_t blockSize, std::int64_t inMemoryLimit)
-    : FBlockSize(std::max(blockSize, kMinBlockSize)), FInMemoryLimit(inMemoryLimit) {
-    FText.Reserve(64);
+    : FBlockSize(std::max(blockSize, kMinBlockSize)), FInMemoryLimit(inMemoryLimit),
+      FCarryRoom(std::max<std::size_t>(FBlockSize / 64, 8)) {
+    FBlock.Text.Reserve(64);
 }
 
 TBlockTextReader::~TBlockTextReader() {
@@ -67,6 +116,7 @@ TBlockTextReader::~TBlockTextReader() {
 }
 
 void TBlockTextReader::CloseFile() {
+    FReadAhead.Stop();
     if (FFd >= 0) {
         ::close(FFd);
         FFd = -1;
@@ -123,7 +173,7 @@ void TBlockTextReader::Open(const std::string& fileName) {
     Reset();
 }
 
-std::size_t TBlockTextReader::ReadAt(std::int64_t position, std::size_t count, char* dest) {
+std::size_t TBlockTextReader::ReadAt(std::int64_t position, std::size_t count, char* dest) const {
     if (FInMemory) {
         const auto size = static_cast<std::int64_t>(FMemory.Size);
         const auto n = static_cast<std::size_t>(std::clamp<std::int64_t>(size - position, 0, count));
@@ -143,7 +193,6 @@ std::size_t TBlockTextReader::ReadAt(std::int64_t position, std::size_t count, c
         }
         if (n == 0) {
             // The file became shorter than it was at Open: it ends here.
-            FFileSize = position + static_cast<std::int64_t>(got);
             break;
         }
         got += static_cast<std::size_t>(n);
@@ -152,6 +201,8 @@ std::size_t TBlockTextReader::ReadAt(std::int64_t position, std::size_t count, c
 }
 
 void TBlockTextReader::SetEncodingName(std::string_view name) {
+    // Blocks read ahead were decoded the old way; reading goes on from FReadPos.
+    FReadAhead.Stop();
     if (name.empty() || name == kEncodingAutoDetect) {
         // Without a byte-order mark the file is taken as UTF-16 when its first bytes look so (as
         // the line counter takes it), else as UTF-8; a block that is not valid UTF-8 still falls
@@ -170,8 +221,10 @@ void TBlockTextReader::SetStartPosition(std::int64_t position) {
 }
 
 void TBlockTextReader::Reset() {
+    FReadAhead.Stop();
+    FMarkedFrom = SIZE_MAX;
     FReadPos = std::min(FStartPosition, FFileSize);
-    FText.Size = 0;
+    FBlock.Text.Size = 0;
     FPos = 0;
     FScan = 0;
     FFirstBlock = true;
@@ -181,20 +234,21 @@ void TBlockTextReader::Reset() {
 
 void TBlockTextReader::ReadLine() {
     for (;;) {
-        const char* const text = FText.Data.get();
-        const char* const brk = FindBreak(text + FScan, text + FText.Size);
-        const auto at = static_cast<std::size_t>(brk - text);
+        const TBuffer& buffer = FBlock.Text;
+        const char* const text = buffer.Data.get();
+        const std::size_t at = NextBreak(FScan);
+        const char* const brk = text + at;
         const bool more = FReadPos < FFileSize;
-        if (at < FText.Size && !(*brk == '\r' && at + 1 == FText.Size && more)) {
+        if (at < buffer.Size && !(*brk == '\r' && at + 1 == buffer.Size && more)) {
             FLine = std::string_view(text + FPos, at - FPos);
-            const bool crlf = *brk == '\r' && at + 1 < FText.Size && brk[1] == '\n';
+            const bool crlf = *brk == '\r' && at + 1 < buffer.Size && brk[1] == '\n';
             FPos = FScan = at + (crlf ? 2 : 1);
             break;
         }
         if (!more) {
             // The last line of the file, without a line break (empty past the end).
-            FLine = std::string_view(text + FPos, FText.Size - FPos);
-            FPos = FScan = FText.Size;
+            FLine = std::string_view(text + FPos, buffer.Size - FPos);
+            FPos = FScan = buffer.Size;
             break;
         }
         // No complete line left, or a CR that may be the first half of CR LF: read on.
@@ -205,15 +259,12 @@ void TBlockTextReader::ReadLine() {
 }
 
 void TBlockTextReader::LoadBlock() {
-    if (FPos > 0) {
-        const std::size_t rest = FText.Size - FPos;
-        if (rest > 0) {
-            std::memmove(FText.Data.get(), FText.Data.get() + FPos, rest);
-        }
-        FText.Size = rest;
-        FScan -= FPos;
-        FPos = 0;
+    if (FReadAhead.Running()) {
+        TakeReadAheadBlock();
+        return;
     }
+    DropReturnedText();
+    const bool firstBlock = FFirstBlock;
     if (FFirstBlock) {
         FFirstBlock = false;
         // Read from the start of the file, the byte-order mark is no text for the UTF-8 decoder
@@ -226,72 +277,209 @@ void TBlockTextReader::LoadBlock() {
             FReadPos = std::min(static_cast<std::int64_t>(FBom.size()), FFileSize);
         }
     }
+    FBlock.ReadPos = FReadPos;
+    FBlock.FileSize = FFileSize;
+    DecodeBlock(FBlock);
+    FMarkedFrom = SIZE_MAX;
+    FReadPos = FBlock.ReadPos;
+    FFileSize = FBlock.FileSize;
+    // From the second block on, the blocks after it are read ahead. A file of one block, and a
+    // preview of its first lines, need no second thread.
+    if (!firstBlock && FReadPos < FFileSize) {
+        StartReadAhead();
+    }
+}
+
+void TBlockTextReader::DropReturnedText() {
+    if (FPos == 0) {
+        return;
+    }
+    TBuffer& text = FBlock.Text;
+    const std::size_t rest = text.Size - FPos;
+    if (rest > 0) {
+        std::memmove(text.Data.get(), text.Data.get() + FPos, rest);
+    }
+    text.Size = rest;
+    FScan -= FPos;
+    FPos = 0;
+}
+
+void TBlockTextReader::StartReadAhead() {
+    FReadAhead.Start(
+        [this, readPos = FReadPos, fileSize = FFileSize](TBlock& block) mutable {
+            block.Text.Reserve(FCarryRoom);
+            block.Text.Size = FCarryRoom;
+            block.ReadPos = readPos;
+            block.FileSize = fileSize;
+            DecodeBlock(block);
+            MarkBreaks(block, FCarryRoom);
+            readPos = block.ReadPos;
+            fileSize = block.FileSize;
+            return readPos < fileSize;
+        },
+        TBlock());
+}
+
+void TBlockTextReader::TakeReadAheadBlock() {
+    TBlock next = FReadAhead.Take();
+    const std::size_t rest = FBlock.Text.Size - FPos;
+    const std::size_t scanned = FScan - FPos;
+    if (rest <= FCarryRoom) {
+        // The usual case: the unfinished line moves into the room in front of the new text.
+        const std::size_t pos = FCarryRoom - rest;
+        if (rest > 0) {
+            std::memcpy(next.Text.Data.get() + pos, FBlock.Text.Data.get() + FPos, rest);
+        }
+        std::swap(FBlock, next);
+        FPos = pos;
+        FMarkedFrom = FCarryRoom;
+    } else {
+        // A long unfinished line: the new text is appended to it.
+        DropReturnedText();
+        TBuffer& text = FBlock.Text;
+        const std::size_t size = next.Text.Size - FCarryRoom;
+        text.Reserve(text.Size + size);
+        std::memcpy(text.Data.get() + text.Size, next.Text.Data.get() + FCarryRoom, size);
+        text.Size += size;
+        FBlock.ReadPos = next.ReadPos;
+        FBlock.FileSize = next.FileSize;
+        FMarkedFrom = SIZE_MAX;
+    }
+    FScan = FPos + scanned;
+    FReadPos = FBlock.ReadPos;
+    FFileSize = FBlock.FileSize;
+    FReadAhead.Give(std::move(next));
+}
+
+void TBlockTextReader::MarkBreaks(TBlock& block, std::size_t from) {
+    const std::size_t size = block.Text.Size;
+    const char* const text = block.Text.Data.get();
+    block.Breaks.resize(size / 64 + 1);
+    std::uint64_t* const bits = block.Breaks.data();
+    const auto markOne = [&](std::size_t i) {
+        const std::uint64_t bit = std::uint64_t{1} << (i % 64);
+        if (text[i] == '\n' || text[i] == '\r') {
+            bits[i / 64] |= bit;
+        } else {
+            bits[i / 64] &= ~bit;
+        }
+    };
+    std::size_t i = from;
+    for (; i < size && i % 64 != 0; ++i) {
+        markOne(i);
+    }
+    for (; i + 64 <= size; i += 64) {
+        bits[i / 64] = BreakBits64(text + i);
+    }
+    for (; i < size; ++i) {
+        markOne(i);
+    }
+}
+
+std::size_t TBlockTextReader::NextBreak(std::size_t from) const {
+    const char* const text = FBlock.Text.Data.get();
+    const std::size_t size = FBlock.Text.Size;
+    if (from < FMarkedFrom) {
+        const std::size_t end = std::min(FMarkedFrom, size);
+        const auto at = static_cast<std::size_t>(FindBreak(text + from, text + end) - text);
+        if (at < end || end == size) {
+            return at;
+        }
+        from = end;
+    }
+    const std::uint64_t* const bits = FBlock.Breaks.data();
+    // Bits past the text's end may be left from earlier text: a break found there is none.
+    std::uint64_t word = bits[from / 64] & (~std::uint64_t{0} << (from % 64));
+    for (std::size_t w = from / 64;;) {
+        if (word != 0) {
+            return std::min(w * 64 + static_cast<std::size_t>(__builtin_ctzll(word)), size);
+        }
+        if (++w * 64 >= size) {
+            return size;
+        }
+        word = bits[w];
+    }
+}
+
+void TBlockTextReader::DecodeBlock(TBlock& block) const {
     const std::size_t count = static_cast<std::size_t>(
-        std::min<std::int64_t>(FFileSize - FReadPos, static_cast<std::int64_t>(FBlockSize)));
+        std::min<std::int64_t>(block.FileSize - block.ReadPos, static_cast<std::int64_t>(FBlockSize)));
     switch (FDecoder) {
     case TTextDecoder::Utf8:
-        DecodeUtf8Block(count);
+        DecodeUtf8Block(block, count);
         break;
     case TTextDecoder::Ansi:
-        DecodeAnsiBlock(count);
+        DecodeAnsiBlock(block, count);
         break;
     case TTextDecoder::Utf16LE:
     case TTextDecoder::Utf16BE:
-        DecodeUtf16Block(count);
+        DecodeUtf16Block(block, count);
         break;
     }
 }
 
-void TBlockTextReader::DecodeUtf8Block(std::size_t count) {
-    FText.Reserve(FText.Size + count);
-    char* const dest = FText.Data.get() + FText.Size;
-    const std::size_t got = ReadAt(FReadPos, count, dest);
+void TBlockTextReader::DecodeUtf8Block(TBlock& block, std::size_t count) const {
+    TBuffer& text = block.Text;
+    text.Reserve(text.Size + count);
+    char* const dest = text.Data.get() + text.Size;
+    const std::size_t got = ReadAt(block.ReadPos, count, dest);
+    if (got < count) {
+        block.FileSize = block.ReadPos + static_cast<std::int64_t>(got);
+    }
     std::string_view bytes(dest, got);
     // Never end a block inside a character: a sequence cut by the block end waits for the next.
-    const bool atEnd = FReadPos + static_cast<std::int64_t>(got) >= FFileSize;
+    const bool atEnd = block.ReadPos + static_cast<std::int64_t>(got) >= block.FileSize;
     const std::size_t keep = atEnd ? got : Utf8CompletePrefix(bytes);
     if (keep > 0 && IsStrictUtf8(bytes.substr(0, keep))) {
-        FText.Size += keep;
-        FReadPos += static_cast<std::int64_t>(keep);
+        text.Size += keep;
+        block.ReadPos += static_cast<std::int64_t>(keep);
         return;
     }
     // Not UTF-8: this block is Windows-1252 text, held-back bytes included.
-    FBytes.Reserve(got);
-    std::memcpy(FBytes.Data.get(), dest, got);
-    FText.Reserve(FText.Size + 3 * got);
-    FText.Size += AnsiToUtf8(std::string_view(FBytes.Data.get(), got), FText.Data.get() + FText.Size);
-    FReadPos += static_cast<std::int64_t>(got);
+    block.Bytes.Reserve(got);
+    std::memcpy(block.Bytes.Data.get(), dest, got);
+    text.Reserve(text.Size + 3 * got);
+    text.Size += AnsiToUtf8(std::string_view(block.Bytes.Data.get(), got), text.Data.get() + text.Size);
+    block.ReadPos += static_cast<std::int64_t>(got);
 }
 
-void TBlockTextReader::DecodeAnsiBlock(std::size_t count) {
-    FBytes.Reserve(count);
-    const std::size_t got = ReadAt(FReadPos, count, FBytes.Data.get());
-    FText.Reserve(FText.Size + 3 * got);
-    FText.Size += AnsiToUtf8(std::string_view(FBytes.Data.get(), got), FText.Data.get() + FText.Size);
-    FReadPos += static_cast<std::int64_t>(got);
+void TBlockTextReader::DecodeAnsiBlock(TBlock& block, std::size_t count) const {
+    block.Bytes.Reserve(count);
+    const std::size_t got = ReadAt(block.ReadPos, count, block.Bytes.Data.get());
+    if (got < count) {
+        block.FileSize = block.ReadPos + static_cast<std::int64_t>(got);
+    }
+    TBuffer& text = block.Text;
+    text.Reserve(text.Size + 3 * got);
+    text.Size += AnsiToUtf8(std::string_view(block.Bytes.Data.get(), got), text.Data.get() + text.Size);
+    block.ReadPos += static_cast<std::int64_t>(got);
 }
 
-void TBlockTextReader::DecodeUtf16Block(std::size_t count) {
+void TBlockTextReader::DecodeUtf16Block(TBlock& block, std::size_t count) const {
     const bool bigEndian = FDecoder == TTextDecoder::Utf16BE;
     // Whole code units only: an odd block takes one more byte.
-    if (count % 2 != 0 && FReadPos + static_cast<std::int64_t>(count) < FFileSize) {
+    if (count % 2 != 0 && block.ReadPos + static_cast<std::int64_t>(count) < block.FileSize) {
         ++count;
     }
-    FBytes.Reserve(count);
-    std::size_t got = ReadAt(FReadPos, count, FBytes.Data.get());
-    const bool atEnd = FReadPos + static_cast<std::int64_t>(got) >= FFileSize;
+    block.Bytes.Reserve(count);
+    std::size_t got = ReadAt(block.ReadPos, count, block.Bytes.Data.get());
+    if (got < count) {
+        block.FileSize = block.ReadPos + static_cast<std::int64_t>(got);
+    }
+    const bool atEnd = block.ReadPos + static_cast<std::int64_t>(got) >= block.FileSize;
     if (!atEnd && got >= 4) {
         // A high surrogate at the end waits for its partner in the next block.
-        const auto* last = reinterpret_cast<const unsigned char*>(FBytes.Data.get() + got - 2);
+        const auto* last = reinterpret_cast<const unsigned char*>(block.Bytes.Data.get() + got - 2);
         const unsigned hi = bigEndian ? last[0] : last[1];
         if (hi >= 0xD8 && hi <= 0xDB) {
             got -= 2;
         }
     }
-    FText.Reserve(FText.Size + 3 * (got / 2) + 3);
-    FText.Size +=
-        Utf16ToUtf8(std::string_view(FBytes.Data.get(), got), bigEndian, FText.Data.get() + FText.Size);
-    FReadPos += static_cast<std::int64_t>(got);
+    TBuffer& text = block.Text;
+    text.Reserve(text.Size + 3 * (got / 2) + 3);
+    text.Size +=
+        Utf16ToUtf8(std::string_view(block.Bytes.Data.get(), got), bigEndian, text.Data.get() + text.Size);
+    block.ReadPos += static_cast<std::int64_t>(got);
 }
 
 void ReadFirstLines(const std::string& fileName, std::size_t count, std::vector<std::string>& target,

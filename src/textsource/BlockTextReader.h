@@ -2,6 +2,7 @@
 // TBlockTextReader: the lines of one text file, decoded to UTF-8 from any of the five encodings,
 // read a block at a time so that files of many gigabytes need only a few megabytes of memory.
 
+#include "textsource/ReadAhead.h"
 #include "textsource/TextEncoding.h"
 
 #include <cstddef>
@@ -27,6 +28,9 @@ public:
 /// once. Block ends never fall inside a UTF-8 sequence, a UTF-16 code unit or a surrogate pair.
 /// Under "UTF-8" a block that is not valid UTF-8 is decoded as "Ansi" instead. Files smaller than
 /// the in-memory limit are copied into memory when opened, so later changes to them are not seen.
+/// Once a second block is needed, the blocks after it are read and decoded on a second thread,
+/// one block ahead of the lines being returned (see TReadAhead); Reset, SetStartPosition,
+/// SetEncodingName, Open and the destructor stop that thread and drop what it read ahead.
 class TBlockTextReader {
 public:
     static constexpr std::size_t kBlockStep = 4194304;
@@ -56,7 +60,7 @@ public:
     void Reset();
 
     /// True while a line remains to be returned.
-    bool HasMoreLines() const { return FPos < FText.Size || FReadPos < FFileSize; }
+    bool HasMoreLines() const { return FPos < FBlock.Text.Size || FReadPos < FFileSize; }
 
     /// Makes the next line current and counts it; past the end `Line` becomes empty.
     void ReadLine();
@@ -77,21 +81,60 @@ public:
     std::size_t BlockSize() const { return FBlockSize; }
 
 private:
-    /// A growable byte buffer that is never zero-filled.
+    /// A growable byte buffer that is never zero-filled. Buffers of 2 MiB and more are mapped
+    /// with the advice to use huge pages: on machines where every page fault is slow (virtual
+    /// ones above all), faulting in a fresh block 4 KiB at a time costs more than reading it.
     struct TBuffer {
-        std::unique_ptr<char[]> Data;
+        /// Frees what Reserve took: the mapping of a large buffer, the heap array of a small one.
+        struct TRelease {
+            /// Length of the mapping; 0 (as value-initialised) for the heap.
+            std::size_t Mapped;
+            void operator()(char* data) const;
+        };
+        std::unique_ptr<char[], TRelease> Data;
         std::size_t Size = 0;
         std::size_t Capacity = 0;
         void Reserve(std::size_t capacity);
     };
 
+    /// Decoded text with the bytes it was decoded from, and where in the file reading goes on
+    /// after it.
+    struct TBlock {
+        TBuffer Text;
+        /// Bit i is set when Text[i] is CR or LF; valid from where the read-ahead marked them
+        /// (MarkBreaks), so that finding line ends costs the reading thread, not the caller.
+        std::vector<std::uint64_t> Breaks;
+        /// Raw bytes of a block that is decoded into Text (unused for valid UTF-8).
+        TBuffer Bytes;
+        /// File offset of the first byte not yet decoded.
+        std::int64_t ReadPos = 0;
+        /// The file's size as far as reading knows it: smaller than at Open once the file was
+        /// found to end earlier.
+        std::int64_t FileSize = 0;
+    };
+
     void CloseFile();
-    std::size_t ReadAt(std::int64_t position, std::size_t count, char* dest);
-    /// Moves the unreturned text to the front, then reads and decodes the next block after it.
+    /// Reads up to `count` bytes; fewer only where the file ends. Safe on the reading thread:
+    /// it changes nothing.
+    std::size_t ReadAt(std::int64_t position, std::size_t count, char* dest) const;
+    /// Makes the next block of text follow the unreturned text: read here when no read-ahead
+    /// runs (starting it when more follows), else taken from the read-ahead.
     void LoadBlock();
-    void DecodeUtf8Block(std::size_t count);
-    void DecodeAnsiBlock(std::size_t count);
-    void DecodeUtf16Block(std::size_t count);
+    /// Moves the unreturned text to the front of the current block's text.
+    void DropReturnedText();
+    void TakeReadAheadBlock();
+    void StartReadAhead();
+    /// Reads and decodes the block at block.ReadPos and appends its text to block.Text. Used on
+    /// both threads: it touches only the block and members that stay unchanged while the
+    /// read-ahead runs.
+    void DecodeBlock(TBlock& block) const;
+    void DecodeUtf8Block(TBlock& block, std::size_t count) const;
+    void DecodeAnsiBlock(TBlock& block, std::size_t count) const;
+    void DecodeUtf16Block(TBlock& block, std::size_t count) const;
+    /// Sets block.Breaks for the text from `from` to its end.
+    static void MarkBreaks(TBlock& block, std::size_t from);
+    /// Offset of the first CR or LF at or after `from` in the text, or the text's size.
+    std::size_t NextBreak(std::size_t from) const;
 
     std::size_t FBlockSize;
     std::int64_t FInMemoryLimit;
@@ -109,11 +152,15 @@ private:
     std::int64_t FStartPosition = 0;
     /// File offset of the first byte not yet decoded.
     std::int64_t FReadPos = 0;
-    /// Raw bytes of a block that is decoded into FText (unused for valid UTF-8).
-    TBuffer FBytes;
-    /// Decoded text: the unreturned rest of earlier blocks followed by the current block.
-    TBuffer FText;
-    /// Start of the next line in FText.
+    /// The text: the unreturned rest of earlier blocks followed by the current block.
+    TBlock FBlock;
+    /// Room kept in front of a block decoded ahead, where the unreturned rest of the previous
+    /// block is copied; a longer rest takes the new text appended after it instead.
+    std::size_t FCarryRoom;
+    /// Where FBlock.Breaks becomes valid: from here on NextBreak reads the bits, before it
+    /// it searches the text. SIZE_MAX when the block was read on this thread.
+    std::size_t FMarkedFrom = SIZE_MAX;
+    /// Start of the next line in FBlock.Text.
     std::size_t FPos = 0;
     /// Where the search for the next line break resumes; text before it holds no break.
     std::size_t FScan = 0;
@@ -122,6 +169,8 @@ private:
     bool FFirstBlock = true;
     std::string_view FLine;
     std::int64_t FLineNo = 0;
+    /// Declared last: its thread uses the members above and stops before they go.
+    TReadAhead<TBlock> FReadAhead;
 };
 
 /// Clears `target` and fills it with up to `count` lines of the file read from its start under

@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <fcntl.h>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -37,6 +41,31 @@ public:
     TSequentialFile& operator=(const TSequentialFile&) = delete;
 
     bool IsOpen() const { return FFd >= 0; }
+
+    /// Size in bytes now, 0 when unknown.
+    std::int64_t Size() const {
+        struct stat st {};
+        return ::fstat(FFd, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
+    }
+
+    /// Up to `size` bytes from `position`, leaving the sequential position alone.
+    std::size_t ReadAt(std::int64_t position, char* buffer, std::size_t size) {
+        std::size_t got = 0;
+        while (got < size) {
+            const ssize_t n =
+                ::pread(FFd, buffer + got, size - got, position + static_cast<std::int64_t>(got));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                break;
+            }
+            got += static_cast<std::size_t>(n);
+        }
+        return got;
+    }
+
+    void Seek(std::int64_t position) { ::lseek(FFd, position, SEEK_SET); }
 
     /// Fills `buffer` as far as the file allows; fewer than `size` bytes only at the end.
     std::size_t Read(char* buffer, std::size_t size) {
@@ -145,6 +174,38 @@ std::int64_t CountUnitLineEnds(const unsigned char* p, std::size_t n, bool bigEn
     return ends;
 }
 
+// What counting a stretch of the file found; the state carried from one buffer to the next.
+struct TStretchCount {
+    std::int64_t Ends = 0;
+    std::int64_t Size = 0;
+    bool PendingCr = false;
+    unsigned char Last[2] = {0, 0}; // the last two bytes read, Last[1] the very last
+};
+
+// Counts on from the file's position until `limit` bytes (or the file's end) in buffers of
+// `bufferSize` bytes, continuing `count`.
+void CountStretch(TSequentialFile& file, char* buffer, std::size_t bufferSize, std::int64_t limit, bool units,
+                  bool bigEndian, TStretchCount& count) {
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(buffer);
+    std::int64_t read = 0;
+    while (read < limit) {
+        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(limit - read, bufferSize));
+        const std::size_t got = file.Read(buffer, want);
+        if (got == 0) {
+            break;
+        }
+        count.Ends += units ? CountUnitLineEnds(bytes, got, bigEndian, count.PendingCr)
+                            : CountByteLineEnds(bytes, got, count.PendingCr);
+        read += static_cast<std::int64_t>(got);
+        count.Last[0] = got >= 2 ? bytes[got - 2] : count.Last[1];
+        count.Last[1] = bytes[got - 1];
+        if (got < want) {
+            break;
+        }
+    }
+    count.Size += read;
+}
+
 struct TFileStamp {
     std::int64_t MTimeNs = -1;
     std::int64_t Size = -1;
@@ -175,29 +236,66 @@ std::int64_t TTxtFileLineCounter::Count() const {
     if (!file.IsOpen()) {
         return 0;
     }
-    const auto buffer = std::make_unique_for_overwrite<char[]>(FBufferSize);
-    const auto* const bytes = reinterpret_cast<const unsigned char*>(buffer.get());
-    std::size_t got = file.Read(buffer.get(), FBufferSize);
-    const std::string encoding =
-        GuessEncodingFromHead(std::string_view(buffer.get(), std::min<std::size_t>(got, 4)));
+    char head[4];
+    const std::string encoding = GuessEncodingFromHead(std::string_view(head, file.ReadAt(0, head, 4)));
     const bool units = encoding == kEncodingUnicode || encoding == kEncodingUnicodeBigEndian;
     const bool bigEndian = encoding == kEncodingUnicodeBigEndian;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(FBufferSize);
 
-    std::int64_t ends = 0;
-    std::int64_t size = 0;
-    bool pendingCr = false;
-    unsigned char last[2] = {0, 0}; // the file's last two bytes, last[1] the very last
-    while (got > 0) {
-        ends += units ? CountUnitLineEnds(bytes, got, bigEndian, pendingCr)
-                      : CountByteLineEnds(bytes, got, pendingCr);
-        size += static_cast<std::int64_t>(got);
-        last[0] = got >= 2 ? bytes[got - 2] : last[1];
-        last[1] = bytes[got - 1];
-        if (got < FBufferSize) {
-            break;
+    TStretchCount count;
+    const std::int64_t fileSize = file.Size();
+    if (fileSize < 4 * static_cast<std::int64_t>(FBufferSize)) {
+        CountStretch(file, buffer.get(), FBufferSize, INT64_MAX, units, bigEndian, count);
+    } else {
+        // A large file is counted in two halves at once, the second on a thread of its own. The
+        // cut falls between two-byte units; the second half starts with the bytes before the cut
+        // as the ones last read, so that a CR just before the cut is judged by what follows it.
+        const std::int64_t cut = fileSize / 4 * 2;
+        TStretchCount second;
+        bool secondRead = false;
+        const auto countSecondHalf = [&] {
+            TSequentialFile rest(FFileName);
+            if (!rest.IsOpen()) {
+                return;
+            }
+            char before[2];
+            if (rest.ReadAt(cut - 2, before, 2) != 2) {
+                return;
+            }
+            second.Last[0] = static_cast<unsigned char>(before[0]);
+            second.Last[1] = static_cast<unsigned char>(before[1]);
+            const int lastUnit =
+                bigEndian ? (second.Last[0] << 8) | second.Last[1] : (second.Last[1] << 8) | second.Last[0];
+            second.PendingCr = units ? lastUnit == '\r' : second.Last[1] == '\r';
+            const auto otherBuffer = std::make_unique_for_overwrite<char[]>(FBufferSize);
+            rest.Seek(cut);
+            CountStretch(rest, otherBuffer.get(), FBufferSize, INT64_MAX, units, bigEndian, second);
+            secondRead = true;
+        };
+        std::jthread other([&]() noexcept {
+            try {
+                countSecondHalf();
+            } catch (...) {
+                // Left to this thread below.
+            }
+        });
+        CountStretch(file, buffer.get(), FBufferSize, cut, units, bigEndian, count);
+        other.join();
+        if (count.Size == cut && secondRead) {
+            // The second half took over a CR at the end of the first.
+            count.Ends += second.Ends;
+            count.Size += second.Size;
+            count.PendingCr = second.PendingCr;
+            std::copy(std::begin(second.Last), std::end(second.Last), std::begin(count.Last));
+        } else if (count.Size == cut) {
+            // The second half could not be read there: counted on here.
+            CountStretch(file, buffer.get(), FBufferSize, INT64_MAX, units, bigEndian, count);
         }
-        got = file.Read(buffer.get(), FBufferSize);
     }
+    std::int64_t ends = count.Ends;
+    const std::int64_t size = count.Size;
+    const bool pendingCr = count.PendingCr;
+    const unsigned char* const last = count.Last;
     if (pendingCr) {
         ++ends; // a CR at the very end
     }

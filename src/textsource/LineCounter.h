@@ -11,7 +11,8 @@
 namespace kestrin {
 
 /// Counts the lines of one file. The file is read once, sequentially, in buffers of
-/// `BufferSize` bytes; the result does not depend on the buffer size.
+/// `BufferSize` bytes; a file of four buffers or more in two halves at once, the second on a
+/// thread of its own. The result does not depend on the buffer size.
 class TTxtFileLineCounter {
 public:
     /// Default read buffer: small enough to stay in the processor cache and far below the

@@ -50,45 +50,55 @@ public:
     /// The first byte at or after p that ends an unquoted field (the delimiter, or a control
     /// character other than NUL, TAB, LF and CR), or e.
     const char* Unquoted(const char* p, const char* e) const {
-        return Find(p, e, VectorMask(&TAsciiScanner::UnquotedMask), [this](unsigned char c) {
-            return c == FDelimiter || (c < 0x20 && c != 0 && c != 0x09 && c != 0x0A && c != 0x0D);
-        });
+        return Find<false>(p, e);
     }
 
     /// The first quote byte at or after p, or e.
     const char* Quoted(const char* p, const char* e) const {
-        return Find(p, e, VectorMask(&TAsciiScanner::QuotedMask), [this](unsigned char c) { return c == FQuote; });
+        return Find<true>(p, e);
     }
 
 private:
-#if defined(__SSE2__)
-    using TVectorMask = unsigned (TAsciiScanner::*)(__m128i) const;
-    static TVectorMask VectorMask(TVectorMask mask) { return mask; }
-#endif
-
-    /// The first byte at or after p for which `stop` holds, or e: whole 16-byte loads where the
-    /// vector mask can say it at once, byte by byte for the rest.
-    template <typename TMaskFunction, typename TStop>
-    const char* Find(const char* p, const char* e, [[maybe_unused]] TMaskFunction maskOf, TStop stop) const {
+    /// The first byte at or after p that ends the field, or e: whole 16-byte loads where it can,
+    /// byte by byte for the rest. A template, so that the vector test is inlined into the loop.
+    template <bool InQuotes> const char* Find(const char* p, const char* e) const {
 #if defined(__SSE2__)
         while (e - p >= 16) {
-            const unsigned mask = (this->*maskOf)(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+            const unsigned mask = Mask<InQuotes>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
             if (mask != 0)
                 return p + __builtin_ctz(mask);
             p += 16;
         }
-#if !defined(__SANITIZE_ADDRESS__)
+        // The sanitizers would report the masked bytes past the text as read.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
         if (p < e && PageSafe(p)) {
             const unsigned mask =
-                (this->*maskOf)(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))) & ((1u << (e - p)) - 1);
+                Mask<InQuotes>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))) & ((1u << (e - p)) - 1);
             return mask != 0 ? p + __builtin_ctz(mask) : e;
         }
 #endif
 #endif
-        while (p < e && !stop(static_cast<unsigned char>(*p)))
+        while (p < e && !Stops<InQuotes>(static_cast<unsigned char>(*p)))
             ++p;
         return p;
     }
+
+    template <bool InQuotes> bool Stops(unsigned char c) const {
+        if constexpr (InQuotes)
+            return static_cast<int>(c) == FQuote;
+        else
+            return static_cast<int>(c) == FDelimiter ||
+                   (c < 0x20 && c != 0 && c != 0x09 && c != 0x0A && c != 0x0D);
+    }
+
+#if defined(__SSE2__)
+    template <bool InQuotes> unsigned Mask(__m128i c) const {
+        if constexpr (InQuotes)
+            return QuotedMask(c);
+        else
+            return UnquotedMask(c);
+    }
+#endif
 
 #if defined(__SSE2__)
     static bool PageSafe(const char* p) {
@@ -97,13 +107,16 @@ private:
     unsigned UnquotedMask(__m128i c) const {
         const __m128i lastControl = _mm_set1_epi8(0x1F);
         const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(c, lastControl), lastControl);
+        // Without a delimiter no byte matches it (FDelimiterV then holds NUL, an ordinary byte).
+        const unsigned delimiter =
+            FDelimiter >= 0 ? static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, FDelimiterV))) : 0;
+        if (_mm_movemask_epi8(control) == 0)
+            return delimiter;
+        // Control characters are rare: only then those that do not end a field are taken out.
         const __m128i allowed = _mm_or_si128(
             _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(0x09)), _mm_cmpeq_epi8(c, _mm_set1_epi8(0x0A))),
             _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(0x0D)), _mm_cmpeq_epi8(c, _mm_setzero_si128())));
-        // Without a delimiter no byte matches it (FDelimiterV then holds NUL, an ordinary byte).
-        const __m128i delimiter = FDelimiter >= 0 ? _mm_cmpeq_epi8(c, FDelimiterV) : _mm_setzero_si128();
-        const __m128i stop = _mm_or_si128(delimiter, _mm_andnot_si128(allowed, control));
-        return static_cast<unsigned>(_mm_movemask_epi8(stop));
+        return delimiter | static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(allowed, control)));
     }
     unsigned QuotedMask(__m128i c) const {
         return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, FQuoteV)));

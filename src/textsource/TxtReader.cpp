@@ -168,7 +168,8 @@ void TTxtReader::Next() {
         std::string_view text = open ? std::string_view(FRecordText) : line;
         if (FRecordCount == 0 && FBracketChars.empty() && !bracketsSettled)
             bracketsSettled = DetectBracketQuoting(text, bracketOpen, bracketFrom);
-        if (Quote != 0)
+        // Only multi-line records ask whether a quoted value goes on.
+        if (MultiLine && Quote != 0)
             quotes += CountCodePoint(line, Quote);
         const bool brackets = !FBracketChars.empty() && Quote != 0;
         if (brackets) {

@@ -5,6 +5,8 @@
 #include "support/TestSupport.h"
 #include "textsource/LineCounter.h"
 
+#include <cstdint>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -294,6 +296,66 @@ TEST_F(BlockTextReaderTest, ResetAndStartPosition) {
     reader.Open(path);
     reader.ReadLine();
     EXPECT_EQ(reader.Line(), "r2");
+}
+
+// Past the second block, blocks are read ahead on a second thread: what is read must not
+// depend on it where the caller changes course (Reset, a start position, another encoding), when
+// the file becomes shorter while it is read, or when the reader goes in the middle of the file.
+TEST_F(BlockTextReaderTest, ReadAheadFollowsTheCaller) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i) {
+        text += "line " + std::to_string(i) + ";M\xC3\xBCller\r\n";
+    }
+    const std::string path = Write("many.csv", text);
+    const Lines expected = SplitLines(text);
+    const auto readLines = [](TBlockTextReader& reader, std::size_t count) {
+        Lines lines;
+        while (lines.size() < count && reader.HasMoreLines()) {
+            reader.ReadLine();
+            lines.emplace_back(reader.Line());
+        }
+        return lines;
+    };
+    for (std::int64_t memoryLimit : {TBlockTextReader::kInMemoryLimit, std::int64_t{0}}) {
+        TBlockTextReader reader(101, memoryLimit);
+        reader.Open(path);
+        EXPECT_EQ(readLines(reader, 1000), Lines(expected.begin(), expected.begin() + 1000));
+        reader.Reset();
+        EXPECT_EQ(readLines(reader, SIZE_MAX), expected) << memoryLimit;
+        EXPECT_EQ(reader.LineNo(), 3000);
+
+        reader.SetStartPosition(static_cast<std::int64_t>(text.find("line 2000;")));
+        readLines(reader, 5);
+        reader.SetStartPosition(static_cast<std::int64_t>(text.find("line 2990;")));
+        EXPECT_EQ(readLines(reader, SIZE_MAX), Lines(expected.end() - 10, expected.end())) << memoryLimit;
+
+        // Another encoding applies from the block after the current one.
+        reader.SetStartPosition(0);
+        const Lines first = readLines(reader, 10);
+        reader.SetEncodingName(kEncodingAnsi);
+        const Lines rest = readLines(reader, SIZE_MAX);
+        EXPECT_EQ(first, Lines(expected.begin(), expected.begin() + 10));
+        ASSERT_EQ(rest.size(), 2990u);
+        EXPECT_EQ(rest.back(), AnsiToUtf8(expected.back())) << memoryLimit;
+
+        // The reader goes while the thread reads ahead (from the third block, after 15 lines).
+        TBlockTextReader early(101, memoryLimit);
+        early.Open(path);
+        EXPECT_EQ(readLines(early, 15), Lines(expected.begin(), expected.begin() + 15));
+    }
+
+    // The file is cut short while it is read: reading ends where the file now ends (or a block
+    // read ahead later), with whole lines of the text before it.
+    TBlockTextReader reader(101, 0);
+    reader.Open(path);
+    readLines(reader, 5);
+    std::filesystem::resize_file(path, 1000);
+    const Lines lines = readLines(reader, SIZE_MAX);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_LT(lines.size(), 100u);
+    EXPECT_EQ(Lines(lines.begin(), lines.end() - 1),
+              Lines(expected.begin() + 5, expected.begin() + 4 + static_cast<std::ptrdiff_t>(lines.size())));
+    EXPECT_FALSE(reader.HasMoreLines());
 }
 
 TEST_F(BlockTextReaderTest, OpenChoosesMemoryOrFileAndReopens) {
