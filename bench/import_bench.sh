@@ -16,16 +16,11 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=bench/lib.sh
+. "$root/bench/lib.sh"
 kestrin=${KESTRIN_BIN:-$root/build/release/src/kestrin}
 rows=${1:-1000000}
 upsert_rows=${2:-100000}
-work=$(mktemp -d /tmp/kestrin-import-bench.XXXXXX)
-chmod 755 "$work"
-cleanup() {
-    bash "$root/scripts/pg-test-server.sh" stop "$work/state" >/dev/null 2>&1 || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
 
 [[ -x "$kestrin" ]] || { echo "missing $kestrin (build the Release program first, see the header)" >&2; exit 1; }
 command -v psql >/dev/null || { echo "missing psql" >&2; exit 1; }
@@ -44,20 +39,8 @@ elif ! command -v pgloader >/dev/null; then
     fi
 fi
 
-mkdir -p "$work/state"
-bash "$root/scripts/pg-test-server.sh" start "$work/state"
-set -a
-# shellcheck disable=SC1091
-source "$work/state/pg.env"
-set +a
-export PGHOST=$KESTRIN_PG_HOST PGPORT=$KESTRIN_PG_PORT PGUSER=$KESTRIN_PG_USER PGDATABASE=$KESTRIN_PG_DATABASE
-export PGPASSWORD=$KESTRIN_PG_PASSWORD
+bench_start kestrin-import-bench
 sql() { psql -X -q -v ON_ERROR_STOP=1 -c "SET client_min_messages = warning" "$@"; }
-
-table_sql() {
-    echo "DROP TABLE IF EXISTS $1; CREATE TABLE $1 (id integer $2, note text, amount numeric(12,2),
-          qty integer, created timestamp, flag boolean, t1 text, t2 text);"
-}
 
 echo "Generating $rows rows and $upsert_rows upsert statements ..."
 python3 - "$work/rows.csv" "$rows" "$work/upsert.sql" "$upsert_rows" <<'PY'
@@ -88,8 +71,6 @@ PY
 head -n $((upsert_rows + 1)) "$work/rows.csv" >"$work/upsert.csv"
 chmod 644 "$work"/*.csv "$work"/*.sql
 
-now_us() { echo $(($(date +%s%N) / 1000)); }
-
 # A session of `source` into `table`; the logon is in the session, the password comes from
 # PGPASSWORD (libpq reads it when the session has none).
 write_session() { # session source table load_type [update_key]
@@ -109,16 +90,8 @@ LoadType=$4
 UpdateKey=${5:-}
 DestFields=id###|note###|amount###|qty###|created##YYYY-MM-DD HH24:MI:SS#|flag###|t1###|t2###
 ErrorsToAllow=0
-[TargetDB]
-Server=$KESTRIN_PG_HOST
-Port=$KESTRIN_PG_PORT
-Username=$KESTRIN_PG_USER
-Database=$KESTRIN_PG_DATABASE
-Password=
-PasswordEncrypted=0
-UseSSH=0
-DBType=PostgreSQL
 SESSION
+    kestrin_target_db_section >>"$1"
 }
 
 # Runs kestrin on a session; sets run_us and rss_kb.

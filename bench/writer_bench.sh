@@ -13,39 +13,20 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=bench/lib.sh
+. "$root/bench/lib.sh"
 bin=${KESTRIN_BENCH_BIN:-$root/build/bench/bench/writer_bench}
 rows=${1:-1000000}
 upsert_rows=${2:-100000}
-work=$(mktemp -d /tmp/kestrin-writer-bench.XXXXXX)
-chmod 755 "$work"
-cleanup() {
-    bash "$root/scripts/pg-test-server.sh" stop "$work/state" >/dev/null 2>&1 || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
 
 [[ -x "$bin" ]] || { echo "missing $bin (build the writer_bench target first)" >&2; exit 1; }
 command -v psql >/dev/null || { echo "missing psql" >&2; exit 1; }
 
-mkdir -p "$work/state"
-bash "$root/scripts/pg-test-server.sh" start "$work/state"
-set -a
-# shellcheck disable=SC1091
-source "$work/state/pg.env"
-set +a
-export PGHOST=$KESTRIN_PG_HOST PGPORT=$KESTRIN_PG_PORT PGUSER=$KESTRIN_PG_USER PGDATABASE=$KESTRIN_PG_DATABASE
-export PGPASSWORD=$KESTRIN_PG_PASSWORD
-
-table_sql() {
-    echo "DROP TABLE IF EXISTS $1; CREATE TABLE $1 (id integer $2, note text, amount numeric(12,2),
-          qty integer, created timestamp, flag boolean, t1 text, t2 text);"
-}
+bench_start kestrin-writer-bench
 
 echo "Generating $rows rows ..."
 "$bin" --csv="$work/rows.csv" --rows="$rows"
 chmod 644 "$work/rows.csv"
-
-now_us() { echo $(( $(date +%s%N) / 1000 )); }
 
 psql -q -v ON_ERROR_STOP=1 -c "SET client_min_messages = warning" -c "$(table_sql bench_copy "")"
 start=$(now_us)

@@ -16,6 +16,8 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/lib/common.sh
+. "$root/scripts/lib/common.sh"
 build="$root/build/release"
 kestrin="$build/src/kestrin"
 
@@ -51,14 +53,10 @@ fi
 [ -n "${KESTRIN_PG_HOST:-}" ] && [ -z "${KESTRIN_PG_PASSWORD:-}" ] && [ -n "${PGPASSWORD:-}" ] &&
     export KESTRIN_PG_PASSWORD="$PGPASSWORD"
 
-work=$(mktemp -d /tmp/kestrin-demo.XXXXXX)
-chmod 755 "$work"
+work=$(kestrin_work_folder kestrin-demo)
 state="$work/server"
-cleanup() { bash "$root/scripts/pg-test-server.sh" stop "$state" >/dev/null 2>&1 || true; }
-trap cleanup EXIT
-bash "$root/scripts/pg-test-server.sh" start "$state"
-# shellcheck disable=SC1091
-. "$state/pg.env"
+trap 'kestrin_stop_server "$state"' EXIT
+kestrin_start_server "$state"
 
 psql_demo() {
     PGPASSWORD="$KESTRIN_PG_PASSWORD" psql -X -q -v ON_ERROR_STOP=1 -h "$KESTRIN_PG_HOST" -p "$KESTRIN_PG_PORT" \
@@ -102,16 +100,8 @@ DestTable=orders
 LoadType=0
 DestFields=order_id###|customer###|city###|order_date##auto detect#|ship_date##DD/MM/YYYY#|quantity###|amount###|note###
 ErrorsToAllow=50
-[TargetDB]
-Server=$KESTRIN_PG_HOST
-Port=$KESTRIN_PG_PORT
-Username=$KESTRIN_PG_USER
-Database=$KESTRIN_PG_DATABASE
-Password=
-PasswordEncrypted=0
-UseSSH=0
-DBType=PostgreSQL
 SESSION
+kestrin_target_db_section >>"$session"
 
 echo
 echo "run: kestrin session=$session logfile=$log"

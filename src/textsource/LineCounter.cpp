@@ -50,28 +50,26 @@ public:
 
     /// Up to `size` bytes from `position`, leaving the sequential position alone.
     std::size_t ReadAt(std::int64_t position, char* buffer, std::size_t size) {
-        std::size_t got = 0;
-        while (got < size) {
-            const ssize_t n =
-                ::pread(FFd, buffer + got, size - got, position + static_cast<std::int64_t>(got));
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                break;
-            }
-            got += static_cast<std::size_t>(n);
-        }
-        return got;
+        return ReadFully(size, [&](std::size_t got) {
+            return ::pread(FFd, buffer + got, size - got, position + static_cast<std::int64_t>(got));
+        });
     }
 
     void Seek(std::int64_t position) { ::lseek(FFd, position, SEEK_SET); }
 
     /// Fills `buffer` as far as the file allows; fewer than `size` bytes only at the end.
     std::size_t Read(char* buffer, std::size_t size) {
+        return ReadFully(size, [&](std::size_t got) { return ::read(FFd, buffer + got, size - got); });
+    }
+
+private:
+    /// Calls `readSome(got)` (one read of the bytes still wanted, `got` of `size` being in) until
+    /// `size` bytes are in, the file ends or a read fails; a read broken off by a signal is tried
+    /// again. Returns the bytes read.
+    template <typename TReadSome> static std::size_t ReadFully(std::size_t size, TReadSome readSome) {
         std::size_t got = 0;
         while (got < size) {
-            const ssize_t n = ::read(FFd, buffer + got, size - got);
+            const ssize_t n = readSome(got);
             if (n < 0 && errno == EINTR) {
                 continue;
             }
@@ -83,7 +81,6 @@ public:
         return got;
     }
 
-private:
     int FFd;
 };
 

@@ -18,17 +18,10 @@
 namespace kestrin {
 namespace {
 
+using test::CountOf;
 using test::ReadFile;
+using test::TScopedHook;
 using test::WriteFile;
-
-/// Occurrences of `part` in `text`.
-int CountOf(const std::string& text, const std::string& part) {
-    int count = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
-        ++count;
-    }
-    return count;
-}
 
 /// "id,n" and one line per id with n = id; the ids in `bad` get n = 5000, which the table's
 /// check refuses.
@@ -62,16 +55,6 @@ void BlockBadFile(const std::string& badFile) {
     std::filesystem::create_directories(badFile + "/x");
     std::filesystem::create_directories(badFile + ".bak/y");
 }
-
-/// Resets the per-record hook whatever a test does with it.
-struct TScopedHook {
-    explicit TScopedHook(std::function<void()> hook) {
-        TIterativeConverter::ProcessMessagesHook = std::move(hook);
-    }
-    ~TScopedHook() { TIterativeConverter::ProcessMessagesHook = nullptr; }
-    TScopedHook(const TScopedHook&) = delete;
-    TScopedHook& operator=(const TScopedHook&) = delete;
-};
 
 class ConvertLoopTest : public test::TDestDatabaseTest {
 protected:

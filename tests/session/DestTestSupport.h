@@ -1,7 +1,7 @@
 #pragma once
 // A destination database for the destination-option and record-loop tests: the test PostgreSQL
-// behind the application's destination factories, a schema of the test's own, and text sources
-// written into a temporary folder.
+// behind the application's destination factories, a schema of the test's own, text sources
+// written into a temporary folder, and a scoped per-record hook of the record loop.
 
 #include "app/ConvertApp.h"
 #include "pgaccess/DBConnection.h"
@@ -9,16 +9,29 @@
 #include "pgaccess/DBObjectFactory.h"
 #include "pgaccess/PostgresConvertClassInit.h"
 #include "pgaccess/PostgresDBClassInit.h"
+#include "session/IterativeConverter.h"
 #include "session/TableDestOptions.h"
 #include "support/TestSupport.h"
 #include "textsource/FileSourceOptions.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace kestrin::test {
+
+/// Resets the per-record hook whatever a test does with it.
+struct TScopedHook {
+    explicit TScopedHook(std::function<void()> hook) {
+        TIterativeConverter::ProcessMessagesHook = std::move(hook);
+    }
+    ~TScopedHook() { TIterativeConverter::ProcessMessagesHook = nullptr; }
+    TScopedHook(const TScopedHook&) = delete;
+    TScopedHook& operator=(const TScopedHook&) = delete;
+};
 
 class TDestDatabaseTest : public TPrivateHomeTest {
 protected:
@@ -26,14 +39,8 @@ protected:
         RegisterPostgresDBClasses();
         RegisterPostgresConvertClasses();
         Factory = std::make_unique<TDBObjectFactory>("Postgres");
-        const auto server = PgTestServer();
-        TDBConnection& connection = *Factory->GetConnection();
-        connection.Server = server.Host;
-        connection.Port = std::stoi(server.Port);
-        connection.Username = server.User;
-        connection.Password = server.Password;
-        connection.Database = server.Database;
-        connection.Connect();
+        UsePgTestServer(*Factory->GetConnection());
+        Factory->GetConnection()->Connect();
         ConvertFactory = std::make_unique<TDBConvertObjectFactory>(Factory->GetConnection());
         AppGlobals().DestDBObjectFactory = Factory.get();
         AppGlobals().DestConvertObjectFactory = ConvertFactory.get();

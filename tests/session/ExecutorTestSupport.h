@@ -32,15 +32,6 @@ inline bool Contains(const std::vector<std::string>& lines, const std::string& l
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-/// Occurrences of `part` in `text`.
-inline int CountOf(const std::string& text, const std::string& part) {
-    int count = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
-        ++count;
-    }
-    return count;
-}
-
 /// "id,name" and one line per id.
 inline std::string Csv(int from, int to) {
     std::string text = "id,name\n";
@@ -62,16 +53,6 @@ public:
     void SetItemTotal(int64_t n) override { Calls.push_back("total " + std::to_string(n)); }
     void FinishBatch(int64_t n) override { Calls.push_back("finish " + std::to_string(n)); }
     void ShowBatchMessage(const std::string& text) override { Calls.push_back("message " + text); }
-};
-
-/// Resets the per-record hook whatever a test does with it.
-struct TScopedHook {
-    explicit TScopedHook(std::function<void()> hook) {
-        TIterativeConverter::ProcessMessagesHook = std::move(hook);
-    }
-    ~TScopedHook() { TIterativeConverter::ProcessMessagesHook = nullptr; }
-    TScopedHook(const TScopedHook&) = delete;
-    TScopedHook& operator=(const TScopedHook&) = delete;
 };
 
 class ExecutorTest : public test::TDestDatabaseTest {

@@ -58,6 +58,14 @@ void WriteFile(const std::string& path, const std::string& content) {
     out << content;
 }
 
+int CountOf(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
+        ++count;
+    }
+    return count;
+}
+
 std::vector<std::string> LogLines(const std::string& fileName) {
     std::vector<std::string> lines;
     if (!std::filesystem::exists(fileName)) {
@@ -174,16 +182,20 @@ TPgConnectParams PgTestParams() {
     return params;
 }
 
+void UsePgTestServer(TDBConnection& connection) {
+    const auto server = PgTestServer();
+    connection.Server = server.Host;
+    connection.Port = std::stoi(server.Port);
+    connection.Username = server.User;
+    connection.Password = server.Password;
+    connection.Database = server.Database;
+}
+
 std::unique_ptr<TDBConnection> ConnectTestDatabase() {
     RegisterPostgresDBClasses();
     RegisterPostgresConvertClasses();
-    const auto server = PgTestServer();
     auto connection = TDBObjectFactory::CreateConnection("Postgres");
-    connection->Server = server.Host;
-    connection->Port = std::stoi(server.Port);
-    connection->Username = server.User;
-    connection->Password = server.Password;
-    connection->Database = server.Database;
+    UsePgTestServer(*connection);
     connection->Connect();
     return connection;
 }

@@ -54,6 +54,9 @@ protected:
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
 
+/// Occurrences of `part` in `text` that do not overlap.
+int CountOf(const std::string& text, const std::string& part);
+
 /// The entries of a log file written by AppendLogLine, split at its "\r\n" line ends, each with
 /// its "[time] " prefix taken off; a line that does not start with "[" (the continuation of a
 /// message that holds line breaks) is kept whole. A missing file gives no lines.
@@ -80,6 +83,10 @@ std::map<std::string, std::string> ReadEnvFile(const std::string& path);
 
 /// Connection settings of the test PostgreSQL server for the libpq layer.
 TPgConnectParams PgTestParams();
+
+/// Gives the connection the test server's host, port, user, password and database (it is not
+/// opened).
+void UsePgTestServer(TDBConnection& connection);
 
 /// An open connection to the test database, made by name like the program makes it (the
 /// PostgreSQL classes are registered first).

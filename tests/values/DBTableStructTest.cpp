@@ -27,14 +27,8 @@ protected:
         RegisterPostgresDBClasses();
         RegisterPostgresConvertClasses();
         Factory = std::make_unique<TDBObjectFactory>("Postgres");
-        const auto server = test::PgTestServer();
-        TDBConnection& connection = *Factory->GetConnection();
-        connection.Server = server.Host;
-        connection.Port = std::stoi(server.Port);
-        connection.Username = server.User;
-        connection.Password = server.Password;
-        connection.Database = server.Database;
-        connection.Connect();
+        test::UsePgTestServer(*Factory->GetConnection());
+        Factory->GetConnection()->Connect();
         // Tests run in parallel: every test gets schema names of its own.
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         Schema = "ts_" + std::string(info->name()) + "_" + std::to_string(::getpid());
