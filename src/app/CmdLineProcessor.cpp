@@ -3,12 +3,14 @@
 #include "platform/CommandLine.h"
 #include "platform/TextConv.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
 #include <unistd.h>
+#include <vector>
 
 namespace kestrin {
 
@@ -43,6 +45,14 @@ bool CanAppendTo(const std::string& fileName, std::string& reason) {
     return true;
 }
 
+/// Keeps the tagged lines of a logger for a later writer.
+class THeldLines : public TLogAppender {
+public:
+    THeldLines() { Level = TLogLevel::Info; }
+    void Append(const std::string& line) override { Lines.push_back(line); }
+    std::vector<std::string> Lines;
+};
+
 /// A line on standard error: the one place left to tell about a log file that cannot be written.
 void TellOnStderr(const std::string& line) {
     std::fprintf(stderr, "%s\n", line.c_str());
@@ -55,6 +65,9 @@ TCmdLineProcessor::TCmdLineProcessor(TSessionObjectFactory* sessionFactory)
     : CmdLineLogger(TLog::GetLogger("cmdline")), FSessionFactory(sessionFactory) {}
 
 TCmdLineProcessor::~TCmdLineProcessor() {
+    if (FHeldLines) {
+        CmdLineLogger.RemoveAppender(FHeldLines.get());
+    }
     if (FLogAppender) {
         CmdLineLogger.RemoveAppender(FLogAppender.get());
     }
@@ -80,6 +93,54 @@ bool TCmdLineProcessor::Execute() {
             TellOnStderr(e.what());
         }
         return false;
+    }
+}
+
+void TCmdLineProcessor::DetachLogFile() {
+    if (FHeldLines) {
+        CmdLineLogger.RemoveAppender(FHeldLines.get());
+        FHeldLines.reset();
+    }
+    if (FLogAppender) {
+        CmdLineLogger.RemoveAppender(FLogAppender.get());
+        FLogAppender.reset();
+    }
+    LogFileName.clear();
+}
+
+void TCmdLineProcessor::HoldLogFile() {
+    if (!FLogAppender || FHeldLines) {
+        return;
+    }
+    CmdLineLogger.RemoveAppender(FLogAppender.get());
+    FHeldLines = std::make_unique<THeldLines>();
+    CmdLineLogger.AddAppender(FHeldLines.get());
+}
+
+std::size_t TCmdLineProcessor::HeldLineCount() const {
+    return FHeldLines ? static_cast<const THeldLines&>(*FHeldLines).Lines.size() : 0;
+}
+
+void TCmdLineProcessor::ReleaseLogFile(std::size_t insertAt, const std::string& insertLine) {
+    if (!FHeldLines) {
+        if (!insertLine.empty()) {
+            CmdLineLogger.Info(insertLine);
+        }
+        return;
+    }
+    CmdLineLogger.RemoveAppender(FHeldLines.get());
+    const std::vector<std::string> held = std::move(static_cast<THeldLines&>(*FHeldLines).Lines);
+    FHeldLines.reset();
+    CmdLineLogger.AddAppender(FLogAppender.get());
+    const std::size_t split = std::min(insertAt, held.size());
+    for (std::size_t i = 0; i < split; ++i) {
+        FLogAppender->Append(held[i]);
+    }
+    if (!insertLine.empty()) {
+        CmdLineLogger.Info(insertLine);
+    }
+    for (std::size_t i = split; i < held.size(); ++i) {
+        FLogAppender->Append(held[i]);
     }
 }
 

@@ -40,12 +40,25 @@ protected:
     virtual bool Validate() { return true; }
     bool ParseParams();
     virtual bool ProcessCommand() { return false; }
+    /// Takes the "logfile" appender off CmdLineLogger and forgets the log file for the rest of
+    /// the run: nothing more is written to that file.
+    void DetachLogFile();
+    /// Keeps what CmdLineLogger logs from here on in memory instead of the log file; nothing
+    /// changes when the file is held already.
+    void HoldLogFile();
+    /// How many lines wait for the log file.
+    std::size_t HeldLineCount() const;
+    /// Writes the held lines to the log file, with `insertLine` (when not empty) logged as if
+    /// it had come after the first `insertAt` of them, and goes on logging there.
+    void ReleaseLogFile(std::size_t insertAt = 0, const std::string& insertLine = {});
 
     TSessionObjectFactory* FSessionFactory;
 
 private:
     /// The "logfile" appender of CmdLineLogger, taken off the logger again when this goes.
     std::unique_ptr<TFileLogAppender> FLogAppender;
+    /// The lines logged while the log file is held; null when it is not.
+    std::unique_ptr<TLogAppender> FHeldLines;
 };
 
 } // namespace kestrin

@@ -9,8 +9,12 @@
 
 namespace kestrin {
 
-void TConvertSessionCmdHandler::Execute(const std::string& sessionFileName, const std::string& logFileName) {
-    const std::unique_ptr<TTaskSession> session = FSessionFactory.LoadSession(sessionFileName);
+std::unique_ptr<TTaskSession> TConvertSessionCmdHandler::Load(const std::string& sessionFileName) {
+    return FSessionFactory.LoadSession(sessionFileName);
+}
+
+void TConvertSessionCmdHandler::Execute(TTaskSession* session, const std::string& sessionFileName,
+                                        const std::string& logFileName) {
     const std::unique_ptr<TOutputer> outputer = FSessionFactory.NewOutputer(sessionFileName, logFileName);
     const std::unique_ptr<TSessionExecutor> executor = FSessionFactory.NewExecutor();
     if (!session || !outputer || !executor) {

@@ -1,11 +1,13 @@
 #pragma once
 // Runs one saved session file for the command line.
 
+#include <memory>
 #include <string>
 
 namespace kestrin {
 
 class TSessionObjectFactory;
+class TTaskSession;
 
 /// Loads a session through the session object factory and runs every item of it, reporting to
 /// the log file through the factory's command-line outputer.
@@ -15,8 +17,11 @@ public:
     explicit TConvertSessionCmdHandler(TSessionObjectFactory& sessionFactory)
         : FSessionFactory(sessionFactory) {}
 
-    /// Exceptions (a session that cannot be loaded, for one) go to the caller.
-    void Execute(const std::string& sessionFileName, const std::string& logFileName);
+    /// The session of the file; exceptions (a session that cannot be loaded, for one) go to the
+    /// caller. Null when the factory has no session class for the file.
+    std::unique_ptr<TTaskSession> Load(const std::string& sessionFileName);
+    /// Runs a session `Load` gave; a null session raises.
+    void Execute(TTaskSession* session, const std::string& sessionFileName, const std::string& logFileName);
 
 private:
     TSessionObjectFactory& FSessionFactory;

@@ -8,7 +8,9 @@
 #include "platform/IniFile.h"
 #include "platform/TextConv.h"
 #include "session/SessionObjectFactory.h"
+#include "session/TaskSession.h"
 
+#include <cstdio>
 #include <exception>
 #include <vector>
 
@@ -148,23 +150,65 @@ void TDBConvertCmdLineProcessor::RunWorkspace() {
         CmdLineLogger.Error("workspace file: " + WorkspaceFileName + " not exists.");
         return;
     }
+    // Nothing is written to the log file before the session run first has shown it is no data
+    // file of its own.
+    HoldLogFile();
     CmdLineLogger.Info(WorkspaceFileName);
-    for (const auto& line : ReadLines(WorkspaceFileName)) {
-        RunSession(line);
+    try {
+        for (const auto& line : ReadLines(WorkspaceFileName)) {
+            // With the log file refused nothing more runs: a run must leave a record.
+            if (!RunSession(line)) {
+                return;
+            }
+        }
+    } catch (...) {
+        ReleaseLogFile();
+        throw;
     }
+    ReleaseLogFile();
 }
 
-void TDBConvertCmdLineProcessor::RunSession(const std::string& sessionFileName) {
+bool TDBConvertCmdLineProcessor::RunSession(const std::string& sessionFileName) {
     if (!FileExists(sessionFileName)) {
         CmdLineLogger.Error("session file: " + sessionFileName + " not exists.");
-        return;
+        return true;
     }
-    CmdLineLogger.Info(sessionFileName);
-    if (FSessionFactory && FSessionFactory->IsSessionFile(sessionFileName)) {
-        TConvertSessionCmdHandler(*FSessionFactory).Execute(sessionFileName, LogFileName);
-    } else {
+    if (!FSessionFactory || !FSessionFactory->IsSessionFile(sessionFileName)) {
+        CmdLineLogger.Info(sessionFileName);
         CmdLineLogger.Error("invalid session file: " + sessionFileName);
+        return true;
     }
+    TConvertSessionCmdHandler handler(*FSessionFactory);
+    // The log file may be one of the session's data files, which only the loaded session can
+    // tell: what loading logs (a download, say) waits until the file is known to be a log file.
+    std::unique_ptr<TTaskSession> session;
+    HoldLogFile();
+    const std::size_t before = HeldLineCount();
+    try {
+        session = handler.Load(sessionFileName);
+    } catch (...) {
+        ReleaseLogFile(before, sessionFileName);
+        throw;
+    }
+    if (session && RefuseLogFileOnSource(*session)) {
+        return false;
+    }
+    ReleaseLogFile(before, sessionFileName);
+    handler.Execute(session.get(), sessionFileName, LogFileName);
+    return true;
+}
+
+bool TDBConvertCmdLineProcessor::RefuseLogFileOnSource(const TTaskSession& session) {
+    if (LogFileName.empty() || !session.IsItemSourceFile(LogFileName)) {
+        return false;
+    }
+    // The data file is left exactly as it is: the refusal goes everywhere but there.
+    DetachLogFile();
+    const std::string message = "Log File can not set to Source Data File.";
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(stderr);
+    Global().Error(message);
+    return true;
 }
 
 void TDBConvertCmdLineProcessor::ExecuteSqlFile() {

@@ -11,6 +11,7 @@ namespace kestrin {
 class TDBObjectFactory;
 class TDBConvertObjectFactory;
 class TSessionObjectFactory;
+class TTaskSession;
 
 /// Logs on from the logon parameters or from the session file's logon sections, then runs
 /// exactly one action: "workspace", else "session", else the first of "source_sql", "dest_sql",
@@ -39,7 +40,11 @@ private:
     bool HasLogonParams() const;
     bool SessionHasSection(const std::string& section) const;
     void RunWorkspace();
-    void RunSession(const std::string& sessionFileName);
+    /// False when the session was refused because the log file is one of its data files.
+    bool RunSession(const std::string& sessionFileName);
+    /// When the log file is a data file of the session: stops logging to it, tells why on
+    /// standard error and the global log, and answers true (the session must not run).
+    bool RefuseLogFileOnSource(const TTaskSession& session);
     void ExecuteSqlFile();
 
     TDBObjectFactory* FSourceDBFactory;

@@ -75,7 +75,7 @@ public:
     /// True when `fileName` is the source file of one of the items (the same text, or the same
     /// existing file under another name), without selecting any item. A run must not write its
     /// log there.
-    bool IsItemSourceFile(const std::string& fileName) const;
+    bool IsItemSourceFile(const std::string& fileName) const override;
     /// The section the groups are kept in.
     std::string Section() const;
 

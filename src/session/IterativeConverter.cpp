@@ -364,14 +364,14 @@ void TGridDataConverter::LogWriteFailure(const std::string& position, const std:
 
 void TGridDataConverter::EndConvert() {
     const TSetPosition position = SetPositionOf(ConvertItem);
-    if (!EndWriterUse(!position.InSet || position.Last)) {
-        return;
-    }
+    // A writer failing here is already recorded; the item still ends with its counts, because
+    // the rows sent before the failure stay in the destination.
+    const bool writerEnded = EndWriterUse(!position.InSet || position.Last);
     Global().Debug("TGridDataConverter.EndConvert Done");
     if (BadFileCreator && BadFileCreator->HasBadRows()) {
         HandleRecordError("Please see the Bad File: " + BadFileCreator->FileName() + ".");
     }
-    if (!Stopped && Status.ErrorRows == 0 && Status.ConvertedRows != Status.TotalRows) {
+    if (writerEnded && !Stopped && Status.ErrorRows == 0 && Status.ConvertedRows != Status.TotalRows) {
         Status.TotalRows = Status.ConvertedRows;
     }
     Status.Finish();

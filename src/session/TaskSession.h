@@ -35,6 +35,11 @@ public:
     virtual bool IsBlank() const = 0;
     virtual std::unique_ptr<TTaskSession> Clone() const = 0;
     virtual void Describe(std::string& text) const = 0;
+    /// True when the session reads data from `fileName`: a run must not write its log there.
+    virtual bool IsItemSourceFile(const std::string& fileName) const {
+        (void)fileName;
+        return false;
+    }
 };
 
 } // namespace kestrin

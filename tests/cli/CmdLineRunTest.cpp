@@ -371,6 +371,25 @@ TEST_F(CmdLineRunTest, ALogFileThatCannotBeWrittenIsToldOnStandardErrorAndNothin
     EXPECT_FALSE(std::filesystem::exists(Dir.File("no folder")));
 }
 
+TEST_F(CmdLineRunTest, ALogFileThatIsADataFileIsLeftUntouchedAndNothingRuns) {
+    const std::string source = Dir.File("in put/a.csv");
+    const std::string text = "id,name,placed\r\n1,a,01/01/2024\r\n";
+    test::WriteFile(source, text);
+    const std::string session = WriteSession("a.ldr", source, "orders");
+    // In a workspace the refusal ends the run: the sessions after it run without a record.
+    const std::string other = Dir.File("in put/b.csv");
+    test::WriteFile(other, "id,name,placed\n2,b,02/01/2024\n");
+    const std::string workspace = Dir.File("in put/all.txt");
+    test::WriteFile(workspace, session + "\n" + WriteSession("b.ldr", other, "orders") + "\n");
+    for (const std::string& action : {"session=" + Quoted(session), "workspace=" + Quoted(workspace)}) {
+        SCOPED_TRACE(action);
+        EXPECT_EQ(Kestrin(LogonParams() + " " + action + " logfile=" + Quoted(source)), 0);
+        EXPECT_EQ(test::ReadFile(source), text);
+        EXPECT_EQ(StderrText, "Log File can not set to Source Data File.\n");
+        EXPECT_EQ(Ids("orders"), "");
+    }
+}
+
 TEST_F(CmdLineRunTest, TestServerSettingsWithShellCharactersReadBackUnchanged) {
     // Settings a shell would split or run, in the file the run command and the benchmark source.
     const std::string password = "p w;$(touch pwned) `id` it's \"q\" \\ $HOME";

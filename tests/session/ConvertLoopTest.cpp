@@ -402,7 +402,10 @@ TEST_F(ConvertLoopTest, WriterFailingAtTheEndMarksTheItem) {
         Status().LastError.rfind("On record index " + std::to_string(Converter.CurrentRecNo()) + ", ", 0), 0u)
         << Status().LastError;
     EXPECT_NE(Status().LastError.find("current transaction is aborted"), std::string::npos);
-    EXPECT_EQ(Events.find('E'), std::string::npos) << "the end of a failed writer is not reported";
+    // The rows sent stay in the table: the item still ends, once, after its error.
+    EXPECT_EQ(CountOf(Events, "E"), 1) << Events;
+    EXPECT_EQ(Events.back(), 'E') << Events;
+    EXPECT_LT(Events.find('X'), Events.find('E')) << Events;
     EXPECT_EQ(Count("t"), 3);
 
     // The next item starts clean.

@@ -169,6 +169,12 @@ TEST_F(ExecutorTest, AWriterThatFailsAtTheEndLeavesTheItemPartly) {
               1)
         << ReadFile(LogFile);
     EXPECT_EQ(CountOf(ReadFile(LogFile), "current transaction is aborted"), 1);
+    // The item's end line is still written, once, with the rows that reached the table.
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(),
+                      [](const std::string& line) { return line.starts_with("100 records    Elapsed: "); }),
+        1)
+        << ReadFile(LogFile);
 }
 
 TEST_F(ExecutorTest, AWriterThatFailsAfterTheLastItemMakesTheItemThatRanLastPartly) {
