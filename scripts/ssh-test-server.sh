@@ -24,8 +24,10 @@ port_is_free() {
     ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
 }
 
+# The value of setting $1 in ssh.env, as a shell sourcing the file sees it.
 value_of() {
-    sed -n "s/^$1=//p" "$env_file"
+    # shellcheck disable=SC1090
+    (. "$env_file" && printf '%s' "${!1:-}")
 }
 
 # The sshd listeners started with the configuration in folder $1, found by the configuration's
@@ -70,18 +72,31 @@ stop_server() {
     rm -f "$env_file"
 }
 
+# A value in single quotes, so that sourcing ssh.env gives it back unchanged whatever it holds
+# (blanks, ";", "$", quotes): each ' inside becomes '\''.
+quote() {
+    local q="'\\''"
+    printf "'%s'" "${1//\'/$q}"
+}
+
 write_env() {
+    local value
+    for value in "$@"; do
+        case "$value" in *$'\n'* | *$'\r'*)
+            echo "ssh-test-server: a setting with a line break cannot be used" >&2; exit 2 ;;
+        esac
+    done
     umask 077
     mkdir -p "$state"
-    cat >"$env_file" <<ENV
-KESTRIN_SSH_HOST=$1
-KESTRIN_SSH_PORT=$2
-KESTRIN_SSH_USER=$3
-KESTRIN_SSH_PASSWORD=$4
-KESTRIN_SSH_FINGERPRINT=$5
-KESTRIN_SSH_DIR=${6:-}
-KESTRIN_SSH_OWNED=${7:-0}
-ENV
+    {
+        printf 'KESTRIN_SSH_HOST=%s\n' "$(quote "$1")"
+        printf 'KESTRIN_SSH_PORT=%s\n' "$(quote "$2")"
+        printf 'KESTRIN_SSH_USER=%s\n' "$(quote "$3")"
+        printf 'KESTRIN_SSH_PASSWORD=%s\n' "$(quote "$4")"
+        printf 'KESTRIN_SSH_FINGERPRINT=%s\n' "$(quote "$5")"
+        printf 'KESTRIN_SSH_DIR=%s\n' "$(quote "${6:-}")"
+        printf 'KESTRIN_SSH_OWNED=%s\n' "$(quote "${7:-0}")"
+    } >"$env_file"
 }
 
 start_server() {

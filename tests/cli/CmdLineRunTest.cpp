@@ -422,5 +422,39 @@ TEST_F(CmdLineRunTest, TestServerSettingsWithShellCharactersReadBackUnchanged) {
     EXPECT_FALSE(std::filesystem::exists(env));
 }
 
+TEST_F(CmdLineRunTest, SshTestServerSettingsWithShellCharactersReadBackUnchanged) {
+    const std::string password = "p w;$(touch pwned) `id` it's \"q\" \\ $HOME";
+    const std::string state = Dir.File("state");
+    const std::string script = "bash " + Quoted(KESTRIN_SCRIPTS_DIR "/ssh-test-server.sh");
+    const std::string inDir = "cd " + Quoted(Dir.Path()) + " && ";
+    const test::TScopedEnv host("KESTRIN_SSH_HOST", "ssh host;x");
+    const test::TScopedEnv port("KESTRIN_SSH_PORT", "2222");
+    const test::TScopedEnv user("KESTRIN_SSH_USER", "o'brien");
+    const test::TScopedEnv pass("KESTRIN_SSH_PASSWORD", password);
+    const test::TScopedEnv print("KESTRIN_SSH_FINGERPRINT", "ab:cd $x");
+    ASSERT_EQ(Shell("sh -c " + Quoted(inDir + script + " start " + Quoted(state))), 0) << StderrText;
+    const std::string env = state + "/ssh.env";
+    auto values = test::ReadEnvFile(env);
+    EXPECT_EQ(values["KESTRIN_SSH_HOST"], "ssh host;x");
+    EXPECT_EQ(values["KESTRIN_SSH_PORT"], "2222");
+    EXPECT_EQ(values["KESTRIN_SSH_USER"], "o'brien");
+    EXPECT_EQ(values["KESTRIN_SSH_PASSWORD"], password);
+    EXPECT_EQ(values["KESTRIN_SSH_FINGERPRINT"], "ab:cd $x");
+    const std::string out = Dir.File("sourced.txt");
+    const std::string show = "printf '%s|%s' \"$KESTRIN_SSH_PASSWORD\" \"$KESTRIN_SSH_USER\" >" + Quoted(out);
+    ASSERT_EQ(Shell("sh -c " + Quoted(inDir + "bash -c " + Quoted(". " + Quoted(env) + " && " + show))), 0)
+        << StderrText;
+    EXPECT_EQ(test::ReadFile(out), password + "|o'brien");
+    EXPECT_FALSE(std::filesystem::exists(Dir.File("pwned")));
+    EXPECT_EQ(Shell(script + " stop " + Quoted(state)), 0);
+    EXPECT_FALSE(std::filesystem::exists(env));
+
+    // A line break cannot be written so that the file reads back the same: nothing is written.
+    const test::TScopedEnv broken("KESTRIN_SSH_PASSWORD", "two\nlines");
+    EXPECT_EQ(Shell(script + " start " + Quoted(state)), 2);
+    EXPECT_EQ(StderrText, "ssh-test-server: a setting with a line break cannot be used\n");
+    EXPECT_FALSE(std::filesystem::exists(env));
+}
+
 } // namespace
 } // namespace kestrin
