@@ -12,7 +12,8 @@
 # Needs the Release program:  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
 #                             cmake --build build/release --target kestrin
 # (or KESTRIN_BIN=/path/to/kestrin). pgloader (Debian package) is installed when missing; with
-# KESTRIN_BENCH_NO_PGLOADER=1 it is left out.
+# KESTRIN_BENCH_NO_PGLOADER=1 it is left out. KESTRIN_BENCH_KESTRIN_ONLY=1 leaves out pgloader
+# and the psql per-row upserts (\copy stays: it is the reference every table is compared with).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,7 +28,8 @@ command -v psql >/dev/null || { echo "missing psql" >&2; exit 1; }
 [[ -x /usr/bin/time ]] || { echo "missing /usr/bin/time (Debian package time)" >&2; exit 1; }
 
 use_pgloader=1
-if [ "${KESTRIN_BENCH_NO_PGLOADER:-0}" = 1 ]; then
+kestrin_only=${KESTRIN_BENCH_KESTRIN_ONLY:-0}
+if [ "${KESTRIN_BENCH_NO_PGLOADER:-0}" = 1 ] || [ "$kestrin_only" = 1 ]; then
     use_pgloader=0
 elif ! command -v pgloader >/dev/null; then
     echo "Installing pgloader ..."
@@ -151,7 +153,11 @@ PGL
     fi
 fi
 
-echo "Upsert: kestrin, then psql INSERT ... ON CONFLICT one row per statement ..."
+if [ "$kestrin_only" = 1 ]; then
+    echo "Upsert: kestrin ..."
+else
+    echo "Upsert: kestrin, then psql INSERT ... ON CONFLICT one row per statement ..."
+fi
 half=$((upsert_rows / 2))
 for t in bench_upsert_kestrin bench_upsert_psql; do
     sql -c "$(table_sql $t "PRIMARY KEY")" \
@@ -160,9 +166,17 @@ done
 write_session "$work/upsert.ldr" "$work/upsert.csv" bench_upsert_kestrin 3 id
 run_kestrin "$work/upsert.ldr" "$work/upsert.log"
 upsert_us=$run_us upsert_rss=$rss_kb
-start=$(now_us)
-psql -X -q -v ON_ERROR_STOP=1 -f "$work/upsert.sql" >/dev/null
-psql_upsert_us=$(($(now_us) - start))
+if [ "$kestrin_only" = 1 ]; then
+    # What the per-row upserts would leave: the first rows of the \copy table.
+    sql -c "INSERT INTO bench_upsert_psql SELECT * FROM bench_copy WHERE id <= $upsert_rows
+            ON CONFLICT (id) DO UPDATE SET note = EXCLUDED.note, amount = EXCLUDED.amount, qty = EXCLUDED.qty,
+            created = EXCLUDED.created, flag = EXCLUDED.flag, t1 = EXCLUDED.t1, t2 = EXCLUDED.t2"
+    psql_upsert_us=0
+else
+    start=$(now_us)
+    psql -X -q -v ON_ERROR_STOP=1 -f "$work/upsert.sql" >/dev/null
+    psql_upsert_us=$(($(now_us) - start))
+fi
 echo "  rows differing between the two: $(sql -At -c "SELECT count(*) FROM (
         (SELECT * FROM bench_upsert_kestrin EXCEPT ALL SELECT * FROM bench_upsert_psql)
         UNION ALL (SELECT * FROM bench_upsert_psql EXCEPT ALL SELECT * FROM bench_upsert_kestrin)) d" | tail -1)"
@@ -174,7 +188,11 @@ awk -v r="$rows" -v u="$upsert_rows" -v c="$copy_us" -v a="$append_us" -v ar="$a
     printf "%-40s %10.2f %12.0f %10s %14s\n", "psql \\copy (Append)", c / 1e6, r / (c / 1e6), "1.000", "-"
     printf "%-40s %10.2f %12.0f %10.3f %14.1f\n", "kestrin session (Append)", a / 1e6, r / (a / 1e6), c / a, ar / 1024
     if (g > 0) printf "%-40s %10.2f %12.0f %10.3f %14s\n", "pgloader (Append)", g / 1e6, r / (g / 1e6), c / g, "-"
-    printf "%-40s %10.2f %12.0f %10s %14s\n", "psql INSERT ON CONFLICT per row (Upsert)", q / 1e6, u / (q / 1e6), "1.000", "-"
-    printf "%-40s %10.2f %12.0f %10.3f %14.1f\n", "kestrin session (Upsert)", p / 1e6, u / (p / 1e6), q / p, pr / 1024
+    if (q > 0) {
+        printf "%-40s %10.2f %12.0f %10s %14s\n", "psql INSERT ON CONFLICT per row (Upsert)", q / 1e6, u / (q / 1e6), "1.000", "-"
+        printf "%-40s %10.2f %12.0f %10.3f %14.1f\n", "kestrin session (Upsert)", p / 1e6, u / (p / 1e6), q / p, pr / 1024
+    } else {
+        printf "%-40s %10.2f %12.0f %10s %14.1f\n", "kestrin session (Upsert)", p / 1e6, u / (p / 1e6), "-", pr / 1024
+    }
 }'
 echo "(ratio: the load's speed as a share of psql \\copy for Append, of psql per-row upserts for Upsert)"

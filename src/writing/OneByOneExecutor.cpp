@@ -111,14 +111,18 @@ void TOneByOneExecutor::Prepare() {
     }
     FValues.assign(count, std::nullopt);
     FParamCount = names.size();
-    if (!creator.HasLobColumns()) {
-        FStatementName = "kestrin_write_" + std::to_string(++StatementCounter);
-        try {
-            pg.Prepare(FStatementName, FServerSql, static_cast<int>(names.size()));
-        } catch (const EPgError& error) {
+    // Large-object values travel as text parameters like any other, so their statement is
+    // prepared too: parsing and planning it for every row costs the server more than the row.
+    FStatementName = "kestrin_write_" + std::to_string(++StatementCounter);
+    try {
+        pg.Prepare(FStatementName, FServerSql, static_cast<int>(names.size()));
+        FPrepared = true;
+    } catch (const EPgError& error) {
+        if (!creator.HasLobColumns()) {
             throw EPgError(FSql, error.Message(), error.SqlState());
         }
-        FPrepared = true;
+        // With large objects a statement that cannot be prepared is run as it is for each row, so
+        // each row meets the server's own answer.
     }
 }
 

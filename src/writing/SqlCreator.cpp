@@ -150,9 +150,23 @@ void TSqlCreator::PrepareColumns() {
     FNumberFormats.assign(StructFieldNames().size(), TNumberFormat::nfUndefined);
     BuildParamExprs();
     FTableStruct->DateParser().ClearCaches();
+    BuildRenderColumns();
+}
+
+void TSqlCreator::BuildRenderColumns() {
+    const auto& names = StructFieldNames();
+    FRenderColumns.assign(names.size(), TRenderColumn{});
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        TRenderColumn& column = FRenderColumns[i];
+        column.Placeholder = ":" + FParamNames[i];
+        column.Date = IsDateColumn(names[i]);
+        column.Boolean = FieldType(i) == TFieldType::ftBoolean;
+        column.Number = IsNumberColumn(names[i]);
+    }
 }
 
 void TSqlCreator::BuildParamNames() {
+    FRenderColumns.clear();
     FParamNames.clear();
     for (const std::string& field : StructFieldNames()) {
         std::string name = MakeParamName(field);
@@ -174,6 +188,7 @@ void TSqlCreator::BuildParamNames() {
 }
 
 void TSqlCreator::ClassifyColumns() {
+    FRenderColumns.clear();
     FDateColumns.clear();
     FNumberColumns.clear();
     FLobColumns.clear();
@@ -410,21 +425,24 @@ std::string TSqlCreator::ParseNumber(std::size_t i, std::string_view value, std:
 
 std::string TSqlCreator::RenderValue(const std::string& rowText, std::size_t i, const std::string& value) {
     const std::string& column = StructFieldNames().at(i);
+    const TRenderColumn* known = i < FRenderColumns.size() ? &FRenderColumns[i] : nullptr;
     std::string w = IsNullValue(column, value) ? std::string("null") : value;
-    if (IsDateColumn(column)) {
+    if (known ? known->Date : IsDateColumn(column)) {
         return RenderDate(rowText, i, std::move(w));
     }
     std::string literal;
-    if (FieldType(i) == TFieldType::ftBoolean) {
+    if (known ? known->Boolean : FieldType(i) == TFieldType::ftBoolean) {
         literal = RenderBoolean(i, value);
-    } else if (IsNumberColumn(column)) {
+    } else if (known ? known->Number : IsNumberColumn(column)) {
         literal = RenderNumber(i, std::move(w));
     } else if (w == "null") {
         literal = "null";
+    } else if (w.find("'&") == std::string::npos) {
+        literal = QuoteSqlText(w);
     } else {
         literal = QuoteSqlText(ReplaceAll(w, "'&", "&"));
     }
-    return ReplaceParam(rowText, ":" + FParamNames[i], literal);
+    return ReplaceParam(rowText, known ? known->Placeholder : ":" + FParamNames[i], literal);
 }
 
 std::string TSqlCreator::RenderDate(const std::string& rowText, std::size_t i, std::string w) {
@@ -439,7 +457,9 @@ std::string TSqlCreator::RenderDate(const std::string& rowText, std::size_t i, s
         return ReplaceParam(rowText, DateParamExpr(i), v);
     }
     // Normalised first, quoted after: the quoting is the last thing done to the text.
-    return ReplaceParam(rowText, ":" + FParamNames[i], QuoteSqlText(NormalizeDate(column, w)));
+    const std::string literal = QuoteSqlText(NormalizeDate(column, w));
+    return i < FRenderColumns.size() ? ReplaceParam(rowText, FRenderColumns[i].Placeholder, literal)
+                                     : ReplaceParam(rowText, ":" + FParamNames[i], literal);
 }
 
 std::string TSqlCreator::RenderBoolean(std::size_t i, const std::string& value) {

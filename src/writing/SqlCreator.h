@@ -107,6 +107,19 @@ private:
     std::string RenderBoolean(std::size_t i, const std::string& value);
     std::string RenderNumber(std::size_t i, std::string w);
     const std::vector<std::string>& StructFieldNames() const;
+    void BuildRenderColumns();
+
+    /// What `RenderValue` needs of one column, worked out once by `PrepareColumns` so that a value
+    /// costs no name lookups. Dropped whenever the column classes or parameter names are rebuilt
+    /// on their own; `RenderValue` then works them out per value.
+    struct TRenderColumn {
+        /// ":" + the parameter name: the text a value replaces.
+        std::string Placeholder;
+        bool Date = false;
+        bool Number = false;
+        bool Boolean = false;
+    };
+    std::vector<TRenderColumn> FRenderColumns;
 
     TDBTableStruct* FTableStruct = nullptr;
     std::unique_ptr<TDBHelper> FDialect;

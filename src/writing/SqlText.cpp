@@ -19,7 +19,12 @@ std::size_t SkipQuoted(std::string_view sql, std::size_t pos) {
                          (pos < 2 || !IsNameChar(sql[pos - 2]));
     std::size_t i = pos + 1;
     while (i < sql.size()) {
-        if (escapes && sql[i] == '\\') {
+        if (!escapes) {
+            i = sql.find(quote, i);
+            if (i == std::string_view::npos) {
+                return sql.size();
+            }
+        } else if (sql[i] == '\\') {
             i += 2;
             continue;
         }
@@ -98,25 +103,34 @@ bool IsSqlNumberLiteral(std::string_view text) {
 std::string ReplaceParam(std::string_view sql, std::string_view expr, std::string_view literal) {
     std::string result;
     result.reserve(sql.size() + literal.size());
-    const bool endsInName = !expr.empty() && IsNameChar(expr.back());
+    if (expr.empty()) {
+        result.append(sql);
+        return result;
+    }
+    const char first = expr.front();
+    const bool endsInName = IsNameChar(expr.back());
+    const std::size_t size = sql.size();
+    std::size_t copied = 0;
     std::size_t i = 0;
-    while (i < sql.size()) {
-        if (!expr.empty() && sql.compare(i, expr.size(), expr) == 0 &&
-            !(endsInName && i + expr.size() < sql.size() && IsNameChar(sql[i + expr.size()])) &&
-            !(expr.front() == ':' && i > 0 && sql[i - 1] == ':')) {
+    // Plain text is copied in runs; only a quote or the first character of `expr` needs a look.
+    while (i < size) {
+        const char c = sql[i];
+        if (c == first && sql.compare(i, expr.size(), expr) == 0 &&
+            !(endsInName && i + expr.size() < size && IsNameChar(sql[i + expr.size()])) &&
+            !(first == ':' && i > 0 && sql[i - 1] == ':')) {
+            result.append(sql.substr(copied, i - copied));
             result += literal;
             i += expr.size();
+            copied = i;
             continue;
         }
-        if (sql[i] == '\'' || sql[i] == '"') {
-            const std::size_t end = SkipQuoted(sql, i);
-            result.append(sql.substr(i, end - i));
-            i = end;
+        if (c == '\'' || c == '"') {
+            i = SkipQuoted(sql, i);
             continue;
         }
-        result += sql[i];
         ++i;
     }
+    result.append(sql.substr(copied));
     return result;
 }
 

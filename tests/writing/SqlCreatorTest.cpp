@@ -213,6 +213,45 @@ TEST(SqlCreatorTest, ZonedColumnsReadInTheSourceZone) {
     EXPECT_EQ(creator.RenderValue("(" + creator.ParamExprs()[0] + ")", 0, ""), "(null)");
 }
 
+TEST(SqlCreatorTest, RenderFollowsColumnClassesRebuiltOnTheirOwn) {
+    auto s = MakeStruct("public", "t", {{"n", "text", TFieldType::ftString}});
+    TSqlCreator creator;
+    creator.SetTableStruct(*s);
+    creator.PrepareColumns();
+    EXPECT_EQ(creator.RenderValue("(:p_n_0)", 0, "1,5"), "('1,5')");
+    s->FieldTypes["n"] = TFieldType::ftFloat;
+    creator.ClassifyColumns();
+    EXPECT_EQ(creator.RenderValue("(:p_n_0)", 0, "1,5"), "(1.5)");
+    s->FieldTypes["n"] = TFieldType::ftBoolean;
+    creator.PrepareColumns();
+    EXPECT_EQ(creator.RenderValue("(:p_n_0)", 0, "1"), "(True)");
+}
+
+struct TReplaceCase {
+    std::string Sql;
+    std::string Expr;
+    std::string Expected;
+};
+
+TEST(SqlTextTest, ReplaceParamTouchesOnlyThePlaceholder) {
+    const std::vector<TReplaceCase> cases = {
+        {"(:p_a_0,:p_a_0_001,:p_a_0)", ":p_a_0", "(X,:p_a_0_001,X)"},
+        {":p_a_0", ":p_a_0", "X"},
+        {"(':p_a_0',\":p_a_0\",:p_a_0)", ":p_a_0", "(':p_a_0',\":p_a_0\",X)"},
+        {"('it''s :p_a_0',:p_a_0)", ":p_a_0", "('it''s :p_a_0',X)"},
+        {"(E'\\' :p_a_0',:p_a_0)", ":p_a_0", "(E'\\' :p_a_0',X)"},
+        {"('a\\',:p_a_0)", ":p_a_0", "('a\\',X)"},
+        {"(x::p_a_0,:p_a_0)", ":p_a_0", "(x::p_a_0,X)"},
+        {"(f(:p_a_0,'F'),:p_b_0)", "f(:p_a_0,'F')", "(X,:p_b_0)"},
+        {"(':p_a_0", ":p_a_0", "(':p_a_0"},
+        {"(:p_a", ":p_a_0", "(:p_a"},
+        {"", ":p_a_0", ""},
+    };
+    for (const TReplaceCase& c : cases) {
+        EXPECT_EQ(ReplaceParam(c.Sql, c.Expr, "X"), c.Expected) << c.Sql;
+    }
+}
+
 TEST(SqlTextTest, NamedParametersBecomeNumbered) {
     std::vector<std::string> names;
     EXPECT_EQ(ConvertNamedParams("select :a, ':b', \":c\", x::int, :a -- :d\n/* :e */ ,:f_1", names),

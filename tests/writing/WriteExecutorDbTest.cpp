@@ -132,6 +132,62 @@ TEST(WriteExecutorDbTest, OneByOneBindsByFieldTypeGroup) {
                                   "1234|12345678901|1234.5|<null>|2020-02-29|O'Brien||615c622701"}));
 }
 
+int PreparedWrites(TTestDatabase& db) {
+    return std::stoi(
+        db.Rows("select count(*) from pg_prepared_statements where name like 'kestrin\\_write\\_%'").at(0));
+}
+
+TEST(WriteExecutorDbTest, OneByOneWithLargeObjectsPreparesOnce) {
+    TTestDatabase db;
+    db.Pg().Exec("create table " + db.Table("l") + " (id integer primary key, memo text, data bytea)");
+    auto s = MakeStruct(db.Schema(), "l",
+                        {{"id", "integer", TFieldType::ftInteger},
+                         {"memo", "text", TFieldType::ftMemo},
+                         {"data", "bytea", TFieldType::ftBlob}},
+                        "Upsert");
+    s->UpdateKey = "id";
+    TWriteRun run(db, std::move(s), std::make_unique<TOneByOneExecutor>());
+    EXPECT_EQ(PreparedWrites(db), 1);
+    for (int i = 0; i < 12; ++i) {
+        run.Row(i, {std::to_string(i % 6), "m" + std::to_string(i), "b"});
+    }
+    EXPECT_EQ(PreparedWrites(db), 1);
+    run.Executor->Finish();
+    EXPECT_EQ(PreparedWrites(db), 0);
+    EXPECT_EQ(db.Rows("select id, memo, encode(data, 'hex') from " + db.Table("l") + " where id = 5"),
+              std::vector<std::string>{"5|m11|62"});
+    EXPECT_EQ(Count(db, "l"), 6);
+}
+
+TEST(WriteExecutorDbTest, StatementThatCannotBePrepared) {
+    TTestDatabase db;
+    db.Pg().Exec("create table " + db.Table("p") + " (id integer, memo text)");
+    // Without large objects the run fails before any row.
+    EXPECT_THROW(
+        TWriteRun(db,
+                  MakeStruct(db.Schema(), "p", {{"id", "integer", TFieldType::ftInteger}, {"ghost", "text"}}),
+                  std::make_unique<TOneByOneExecutor>()),
+        EPgError);
+    // With them each row gets the server's answer, naming the statement.
+    TWriteRun run(db,
+                  MakeStruct(db.Schema(), "p",
+                             {{"id", "integer", TFieldType::ftInteger},
+                              {"memo", "text", TFieldType::ftMemo},
+                              {"ghost", "text"}}),
+                  std::make_unique<TOneByOneExecutor>());
+    for (int i = 0; i < 2; ++i) {
+        try {
+            run.Row(i, {"1", "m", "g"});
+            FAIL();
+        } catch (const EPgError& error) {
+            EXPECT_EQ(std::string(error.what()).rfind("insert into ", 0), 0u) << error.what();
+            EXPECT_NE(error.Message().find("ghost"), std::string::npos) << error.Message();
+        }
+    }
+    run.Executor->Finish();
+    EXPECT_EQ(Count(db, "p"), 0);
+}
+
 TEST(WriteExecutorDbTest, OneByOneFailureKeepsEarlierRowsAndNamesTheStatement) {
     TTestDatabase db;
     db.Pg().Exec("create table " + db.Table("k") + " (id integer primary key, at timestamp)");
