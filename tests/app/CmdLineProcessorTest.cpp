@@ -59,13 +59,11 @@ protected:
     /// Writes a "TargetDB" logon section for the test server (with another port, when given)
     /// into the file.
     void WriteTargetDB(const std::string& fileName, const std::string& port = {}) const {
-        const auto server = test::PgTestServer();
         TPostgresDBLogonOption option;
-        option.Server = server.Host;
-        option.Port = port.empty() ? server.Port : port;
-        option.UserName = server.User;
-        option.Password = server.Password;
-        option.Database = server.Database;
+        test::UsePgTestServer(option);
+        if (!port.empty()) {
+            option.Port = port;
+        }
         option.SaveToIni(fileName, "TargetDB");
     }
 

@@ -116,13 +116,8 @@ TEST_F(CmdLineRunTest, BatchScriptRunsTheSessionWithTheLogonItCarries) {
                     "3,plain,01/12/2023\r\n");
     const std::string session = WriteSession("night load.ldr", source, "orders");
 
-    const auto server = test::PgTestServer();
     TPostgresDBLogonOption logon;
-    logon.Server = server.Host;
-    logon.Port = server.Port;
-    logon.UserName = server.User;
-    logon.Password = server.Password;
-    logon.Database = server.Database;
+    test::UsePgTestServer(logon);
     TLogonBatchOptions options;
     options.DestLogonOption = &logon;
     options.SessionFile = session;
@@ -137,7 +132,7 @@ TEST_F(CmdLineRunTest, BatchScriptRunsTheSessionWithTheLogonItCarries) {
     ASSERT_NE(script.find(self), std::string::npos) << script;
     script.replace(script.find(self), self.size(), "\"" KESTRIN_EXE "\"");
     test::WriteFile(options.BatchFile, script);
-    EXPECT_EQ(script.find(server.Password), std::string::npos);
+    EXPECT_EQ(script.find(logon.Password), std::string::npos);
 
     EXPECT_EQ(Shell("/bin/sh " + Quoted(options.BatchFile)), 0);
     EXPECT_EQ(Scalar("SELECT string_agg(id || ':' || name || ':' || placed, ' ' ORDER BY id) FROM " + Schema +

@@ -191,6 +191,15 @@ void UsePgTestServer(TDBConnection& connection) {
     connection.Database = server.Database;
 }
 
+void UsePgTestServer(TPostgresDBLogonOption& option) {
+    const auto server = PgTestServer();
+    option.Server = server.Host;
+    option.Port = server.Port;
+    option.UserName = server.User;
+    option.Password = server.Password;
+    option.Database = server.Database;
+}
+
 std::unique_ptr<TDBConnection> ConnectTestDatabase() {
     RegisterPostgresDBClasses();
     RegisterPostgresConvertClasses();

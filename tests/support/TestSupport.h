@@ -4,6 +4,7 @@
 
 #include "pgaccess/DBConnection.h"
 #include "pgaccess/PgConnection.h"
+#include "pgaccess/PostgresDBLogonOption.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -87,6 +88,8 @@ TPgConnectParams PgTestParams();
 /// Gives the connection the test server's host, port, user, password and database (it is not
 /// opened).
 void UsePgTestServer(TDBConnection& connection);
+/// The test server's logon as a logon option (for session files and batch files).
+void UsePgTestServer(TPostgresDBLogonOption& option);
 
 /// An open connection to the test database, made by name like the program makes it (the
 /// PostgreSQL classes are registered first).
