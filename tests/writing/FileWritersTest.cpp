@@ -6,6 +6,7 @@
 #include "writing/BadFileCreator.h"
 #include "writing/SqlWriter.h"
 #include "writing/TxtWriter.h"
+#include "writing/WritingTestSupport.h"
 
 #include <filesystem>
 
@@ -44,15 +45,7 @@ private:
 void WriteTxt(TTxtWriter& writer, const std::string& file,
               const std::vector<std::vector<std::string>>& rows) {
     writer.SetFileName(file);
-    writer.BeforeWork();
-    for (const auto& row : rows) {
-        writer.NewRecord();
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            writer.SetValue(static_cast<int>(i), row[i]);
-        }
-        writer.Write();
-    }
-    writer.AfterWork();
+    test::WriteRows(writer, rows);
 }
 
 TEST(TxtWriterTest, QuotesDoublesInnerQuotesAndFlattensLineBreaks) {

@@ -19,6 +19,23 @@ constexpr const char* kFormat = "YYYY-MM-DD HH24:MI:SS";
 const std::vector<std::string> kValues = {"2016-03-27 02:30:00", "2016-10-30 02:30:00", "2016-03-13 02:30:00",
                                           "2016-11-06 01:30:00", "2016-07-01 12:00:00"};
 
+/// The executor the writer picks for the mode (groups of rows for Append, one by one otherwise),
+/// prepared on the test database.
+std::unique_ptr<TDBWriteExecutor> PreparedExecutor(const std::string& mode, TSqlCreator& creator,
+                                                   TDBTableStruct& s, TTestDatabase& db) {
+    std::unique_ptr<TDBWriteExecutor> executor;
+    if (mode == "Append") {
+        executor = std::make_unique<TValuesArrayExecutor>();
+    } else {
+        executor = std::make_unique<TOneByOneExecutor>();
+    }
+    executor->SetSqlCreator(creator);
+    executor->SetFieldNames(s.FieldNames);
+    executor->SetQuery(db.Connection());
+    executor->Prepare();
+    return executor;
+}
+
 struct TZoneCase {
     std::string Zone;
     std::string Mode;
@@ -72,16 +89,7 @@ TEST_P(WriteTimeZoneDbTest, ClockTimesStoredWhateverTheZone) {
     creator.SetTableStruct(*s);
     creator.SetSourceTimeZone(zone.Begin(db.Pg()));
     EXPECT_EQ(creator.SourceTimeZone(), c.Zone);
-    std::unique_ptr<TDBWriteExecutor> executor;
-    if (c.Mode == "Append") {
-        executor = std::make_unique<TValuesArrayExecutor>();
-    } else {
-        executor = std::make_unique<TOneByOneExecutor>();
-    }
-    executor->SetSqlCreator(creator);
-    executor->SetFieldNames(s->FieldNames);
-    executor->SetQuery(db.Connection());
-    executor->Prepare();
+    auto executor = PreparedExecutor(c.Mode, creator, *s, db);
     for (std::size_t r = 0; r < kValues.size(); ++r) {
         executor->SetValue(static_cast<int>(r), 0, std::to_string(r));
         for (int col = 1; col <= 8; ++col) {
@@ -133,16 +141,7 @@ TEST(WriteTimeZoneOffsetDbTest, ExplicitOffsetsAreKeptBothExecutors) {
         TSqlCreator creator;
         creator.SetTableStruct(*s);
         creator.SetSourceTimeZone(zone.Begin(db.Pg()));
-        std::unique_ptr<TDBWriteExecutor> executor;
-        if (mode == "Append") {
-            executor = std::make_unique<TValuesArrayExecutor>();
-        } else {
-            executor = std::make_unique<TOneByOneExecutor>();
-        }
-        executor->SetSqlCreator(creator);
-        executor->SetFieldNames(s->FieldNames);
-        executor->SetQuery(db.Connection());
-        executor->Prepare();
+        auto executor = PreparedExecutor(mode, creator, *s, db);
         for (std::size_t r = 0; r < values.size(); ++r) {
             executor->SetValue(static_cast<int>(r), 0, std::to_string(r));
             executor->SetValue(static_cast<int>(r), 1, values[r]);

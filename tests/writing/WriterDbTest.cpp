@@ -8,6 +8,7 @@
 #include "writing/DBWriteExecutor.h"
 #include "writing/PostgresWriter.h"
 #include "writing/SqlWriter.h"
+#include "writing/WritingTestSupport.h"
 
 #include <unistd.h>
 
@@ -314,15 +315,7 @@ std::string WriteScript(TDBTableStruct& s, const std::string& file,
     writer.SetEncodingName("UTF-8");
     writer.SetTableStruct(s);
     writer.SetFileName(file);
-    writer.BeforeWork();
-    for (const auto& row : rows) {
-        writer.NewRecord();
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            writer.SetValue(static_cast<int>(i), row[i]);
-        }
-        writer.Write();
-    }
-    writer.AfterWork();
+    test::WriteRows(writer, rows);
     return test::ReadFile(file);
 }
 

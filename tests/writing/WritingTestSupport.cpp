@@ -4,11 +4,24 @@
 #include "pgaccess/PostgresConvertClassInit.h"
 #include "pgaccess/PostgresDBClassInit.h"
 #include "support/TestSupport.h"
+#include "writing/DataWriter.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 namespace kestrin::test {
+
+void WriteRows(TDataWriter& writer, const std::vector<std::vector<std::string>>& rows) {
+    writer.BeforeWork();
+    for (const auto& row : rows) {
+        writer.NewRecord();
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            writer.SetValue(static_cast<int>(i), row[i]);
+        }
+        writer.Write();
+    }
+    writer.AfterWork();
+}
 
 std::unique_ptr<TDBTableStruct> MakeStruct(const std::string& schema, const std::string& table,
                                            const std::vector<TTestColumn>& columns,

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace kestrin {
+class TDataWriter;
+}
+
 namespace kestrin::test {
 
 /// One destination column: name, database type, field type, date format.
@@ -21,6 +25,9 @@ struct TTestColumn {
     TFieldType Type = TFieldType::ftString;
     std::string DateFormat;
 };
+
+/// Runs the writer from `BeforeWork` to `AfterWork` over the rows, each value handed by column.
+void WriteRows(TDataWriter& writer, const std::vector<std::vector<std::string>>& rows);
 
 /// A "Postgres" structure for schema.table with the given columns.
 std::unique_ptr<TDBTableStruct> MakeStruct(const std::string& schema, const std::string& table,
