@@ -18,7 +18,7 @@ namespace kestrin {
 
 namespace {
 
-/// Yes/no words as the values-array path reads them, numbers other than zero as true, any other
+/// A connection option read as a flag: yes/no words, numbers other than zero as true, any other
 /// text as false.
 bool ReadFlag(const std::string& text) {
     const std::string t = Trim(text);
