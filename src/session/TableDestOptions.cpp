@@ -16,6 +16,7 @@
 #include "writing/UniDBWriter.h"
 
 #include <array>
+#include <charconv>
 #include <stdexcept>
 
 namespace kestrin {
@@ -119,8 +120,15 @@ void TDestTableOptions::LoadFromFile(const std::string& fileName, const std::str
     // A load type this program does not know must not run as some other mode (an empty mode
     // would empty the table as Replace does): the session is refused before anything is taken.
     const std::string loadType = Trim(ini.ReadString(section, "LoadType", ""));
-    const std::string mode =
-        loadType.empty() ? ModeOfLoadType(0) : ModeOfLoadType(ini.ReadInteger(section, "LoadType", -1));
+    long long number = loadType.empty() ? 0 : -1;
+    if (!loadType.empty()) {
+        const char* last = loadType.data() + loadType.size();
+        if (const auto [end, error] = std::from_chars(loadType.data(), last, number);
+            error != std::errc() || end != last) {
+            number = -1;
+        }
+    }
+    const std::string mode = ModeOfLoadType(number);
     if (mode.empty()) {
         throw std::runtime_error("Unknown load type \"" + loadType + "\" (LoadType) in session file " +
                                  fileName +

@@ -81,6 +81,7 @@ TEST(DestOptionsTest, LoadTypeNumbersAndModes) {
         {"LoadType=0\r\n", "", "Append"},        {"LoadType=1\r\n", "", "Replace"},
         {"LoadType=2\r\n", "", "Update"},        {"LoadType=3\r\n", "", "Upsert"},
         {"LoadType=\r\n", "Upsert", "Append"}, // an empty key reads as a missing one
+        {"LoadType= 2 \r\n", "", "Update"},
     };
     for (const auto& c : cases) {
         TTableDestOptions dest;
