@@ -16,6 +16,7 @@
 #include "writing/UniDBWriter.h"
 
 #include <array>
+#include <charconv>
 #include <stdexcept>
 
 namespace kestrin {
@@ -105,11 +106,10 @@ void TDestTableOptions::SaveToFile(const std::string& fileName, const std::strin
     if (loadType >= 0) {
         ini.WriteInteger(section, "LoadType", loadType);
     }
-    if (UsesUpdateKey(mode)) {
+    // The key stays with the session whatever the mode, ready for a later Update or Upsert; a
+    // mode that uses no key leaves a key already in the file alone.
+    if (UsesUpdateKey(mode) || !UpdateKey.empty()) {
         ini.WriteString(section, "UpdateKey", UpdateKey);
-    } else {
-        // A key saved earlier under another mode must not come back with this one.
-        ini.DeleteKey(section, "UpdateKey");
     }
     ini.WriteString(section, "SaveToSqlFile", SqlFileName);
     ini.WriteString(section, "SqlToSqlEncoding", SqlFileEncoding);
@@ -117,13 +117,27 @@ void TDestTableOptions::SaveToFile(const std::string& fileName, const std::strin
 
 void TDestTableOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
     TMyIniFile ini(ExpandFileName(fileName));
+    // A load type this program does not know must not run as some other mode (an empty mode
+    // would empty the table as Replace does): the session is refused before anything is taken.
+    const std::string loadType = Trim(ini.ReadString(section, "LoadType", ""));
+    long long number = loadType.empty() ? 0 : -1;
+    if (!loadType.empty()) {
+        const char* last = loadType.data() + loadType.size();
+        if (const auto [end, error] = std::from_chars(loadType.data(), last, number);
+            error != std::errc() || end != last) {
+            number = -1;
+        }
+    }
+    const std::string mode = ModeOfLoadType(number);
+    if (mode.empty()) {
+        throw std::runtime_error("Unknown load type \"" + loadType + "\" (LoadType) in session file " +
+                                 fileName +
+                                 ": it must be 0 (Append), 1 (Replace), 2 (Update) or 3 (Upsert).");
+    }
+    ImportMode = mode;
     TableName = ini.ReadString(section, "DestTable", "");
     if (TableName.empty()) {
         TableName = ini.ReadString(section, "Table", "");
-    }
-    const std::string mode = ModeOfLoadType(ini.ReadInteger(section, "LoadType", 0));
-    if (!mode.empty()) {
-        ImportMode = mode;
     }
     UpdateKey = ini.ReadString(section, "UpdateKey", "");
     SqlFileName = ini.ReadString(section, "SaveToSqlFile", "");

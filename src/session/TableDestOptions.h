@@ -43,10 +43,12 @@ public:
     std::string SqlFileName;
     std::string SqlFileEncoding;
 
-    /// "DestTable", "LoadType" (0..3; an empty mode saves as "Replace"), "UpdateKey" (only for
-    /// "Update" and "Upsert"), "SaveToSqlFile" and "SqlToSqlEncoding".
+    /// "DestTable", "LoadType" (0..3; an empty mode saves as "Replace"), "UpdateKey" (for
+    /// "Update" and "Upsert", and for the other modes when one is set; never removed),
+    /// "SaveToSqlFile" and "SqlToSqlEncoding".
     void SaveToFile(const std::string& fileName, const std::string& section) const override;
-    /// "DestTable" (older "Table"); "LoadType" numbers other than 0..3 keep the mode.
+    /// "DestTable" (older "Table"); a "LoadType" other than 0..3 raises std::runtime_error and
+    /// changes nothing (a missing or empty one reads as 0, "Append").
     void LoadFromFile(const std::string& fileName, const std::string& section) override;
     /// Equal as saved: an empty mode equals "Replace"; the update key counts only for "Update"
     /// and "Upsert".

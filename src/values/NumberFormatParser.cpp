@@ -4,7 +4,9 @@
 #include "platform/TextConv.h"
 #include "values/DateText.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <stdexcept>
 
 namespace kestrin {
@@ -107,6 +109,83 @@ std::string Dequote(std::string text, char quote) {
     return text;
 }
 
+bool AllDigits(std::string_view text) {
+    for (const char c : text) {
+        if (!IsDigit(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Digits of a whole part, either plain or with `group` between every three of them
+// ("1,234,567"), appended to `out` without the separators; false for a broken grouping.
+bool ReadWholePart(std::string_view text, char group, std::string& out) {
+    if (text.empty()) {
+        return false;
+    }
+    std::size_t start = 0;
+    bool first = true;
+    while (true) {
+        const std::size_t end = std::min(text.find(group, start), text.size());
+        const std::string_view part = text.substr(start, end - start);
+        const bool grouped = end < text.size() || !first;
+        if (part.empty() || !AllDigits(part) || (grouped && (first ? part.size() > 3 : part.size() != 3))) {
+            return false;
+        }
+        out += part;
+        if (end == text.size()) {
+            return true;
+        }
+        start = end + 1;
+        first = false;
+    }
+}
+
+// [sign] whole part [decimal mark + digits] [exponent], read into a plain number text.
+std::optional<std::string> ReadDecimal(std::string_view text, char group, char decimal, bool exponent) {
+    std::string out;
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        out = text.front() == '-' ? "-" : "";
+        text.remove_prefix(1);
+    }
+    std::string power;
+    if (const auto e = exponent ? text.find_first_of("eE") : std::string_view::npos;
+        e != std::string_view::npos) {
+        std::string_view digits = text.substr(e + 1);
+        power = "e";
+        if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) {
+            power += digits.front();
+            digits.remove_prefix(1);
+        }
+        if (digits.empty() || !AllDigits(digits)) {
+            return std::nullopt;
+        }
+        power += digits;
+        text = text.substr(0, e);
+    }
+    const auto mark = text.find(decimal);
+    const std::string_view whole = text.substr(0, mark);
+    const std::string_view fraction =
+        mark == std::string_view::npos ? std::string_view() : text.substr(mark + 1);
+    if (whole.empty() && fraction.empty()) {
+        return std::nullopt;
+    }
+    if (whole.empty()) {
+        out += "0";
+    } else if (!ReadWholePart(whole, group, out)) {
+        return std::nullopt;
+    }
+    if (!AllDigits(fraction)) {
+        return std::nullopt;
+    }
+    if (!fraction.empty()) {
+        out += ".";
+        out += fraction;
+    }
+    return out + power;
+}
+
 } // namespace
 
 std::string_view NumberFormatName(TNumberFormat format) {
@@ -190,6 +269,77 @@ std::string TNumberFormatParser::ConvertNumber(std::string_view text, TNumberFor
         result = ReplaceAll(std::move(result), ".", DecimalSeparator);
     }
     return Trim(Dequote(Dequote(std::move(result), '\''), '"'));
+}
+
+std::optional<std::string> TNumberFormatParser::ReadNumber(std::string_view text,
+                                                           TNumberFormat format) const {
+    const std::string t = Trim(Dequote(Dequote(Trim(text), '\''), '"'));
+    switch (format) {
+    case TNumberFormat::nfNethedland: {
+        // A trailing minus stands for the sign; a text cannot carry both signs.
+        if (!t.empty() && t.back() == '-') {
+            const std::string_view rest = std::string_view(t).substr(0, t.size() - 1);
+            if (rest.empty() || rest.front() == '-' || rest.front() == '+') {
+                return std::nullopt;
+            }
+            auto number = ReadDecimal(rest, '.', ',', false);
+            return number ? std::optional<std::string>("-" + *number) : std::nullopt;
+        }
+        return ReadDecimal(t, '.', ',', false);
+    }
+    case TNumberFormat::nfBoolean: {
+        const std::string word = AsciiLower(t);
+        if (!IsOneOf(word, kBooleanWords)) {
+            return std::nullopt;
+        }
+        return std::string(IsOneOf(word, kTrueWords) ? "1" : "0");
+    }
+    case TNumberFormat::nfHex: {
+        if (t.empty() || t.size() > 16) {
+            return std::nullopt;
+        }
+        std::uint64_t value = 0;
+        for (const char c : t) {
+            const char u = static_cast<char>(c >= 'a' && c <= 'f' ? c - 'a' + 'A' : c);
+            if (!IsDigit(u) && !(u >= 'A' && u <= 'F')) {
+                return std::nullopt;
+            }
+            value = value * 16 + static_cast<std::uint64_t>(IsDigit(u) ? u - '0' : u - 'A' + 10);
+        }
+        return std::to_string(value);
+    }
+    case TNumberFormat::nfDollar: {
+        std::string_view rest = t;
+        std::string sign;
+        if (!rest.empty() && (rest.front() == '-' || rest.front() == '+')) {
+            sign = rest.substr(0, 1);
+            rest.remove_prefix(1);
+        }
+        if (StartsWithNoCase(rest, "US$")) {
+            rest.remove_prefix(3);
+        } else if (StartsWithNoCase(rest, "$")) {
+            rest.remove_prefix(1);
+        }
+        if (!sign.empty() && !rest.empty() && (rest.front() == '-' || rest.front() == '+')) {
+            return std::nullopt;
+        }
+        return ReadDecimal(sign + std::string(rest), ',', '.', true);
+    }
+    case TNumberFormat::nfNumberInt:
+    case TNumberFormat::nfNumberLong: {
+        const std::string_view wrapper = format == TNumberFormat::nfNumberInt ? "NumberInt(" : "NumberLong(";
+        if (StartsWithNoCase(t, wrapper) && t.back() == ')') {
+            return ReadDecimal(
+                TrimView(std::string_view(t).substr(wrapper.size(), t.size() - wrapper.size() - 1)), ',', '.',
+                true);
+        }
+        return ReadDecimal(t, ',', '.', true);
+    }
+    case TNumberFormat::nfUndefined:
+    case TNumberFormat::nfNormal:
+        break;
+    }
+    return ReadDecimal(t, ',', '.', true);
 }
 
 } // namespace kestrin

@@ -2,6 +2,7 @@
 // Recognises the shape of a number written as text (decimal comma, yes/no word, hexadecimal,
 // dollar amount, NumberInt(...)/NumberLong(...) wrappers) and rewrites it as a plain number text.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,14 @@ public:
     /// target ("SQL"): the form written into statement text (full stop, no thousands separators).
     /// Throws std::invalid_argument for a hexadecimal text that does not fit 64 bits.
     std::string ConvertNumber(std::string_view text, TNumberFormat format, std::string_view target) const;
+    /// The plain number text (optional "-", digits, "." and fraction, exponent) of `text` when it
+    /// is a whole number written in `format`'s shape; nothing for any other text, so that a value
+    /// is never read in a shape it does not have ("2,5" is no number of the full-stop shape,
+    /// "2.5" none of the decimal-comma shape). Thousands separators must group three digits;
+    /// a boolean word gives "1" or "0"; hexadecimal digits (up to 16, either letter case) give
+    /// their unsigned value; the dollar shape also takes an amount without "$"; the wrapper shapes
+    /// also take the bare number. Enclosing quotes and blanks are ignored as `ConvertNumber` does.
+    std::optional<std::string> ReadNumber(std::string_view text, TNumberFormat format) const;
 };
 
 } // namespace kestrin

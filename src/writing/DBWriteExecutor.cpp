@@ -44,13 +44,13 @@ void TValuesArrayExecutor::Prepare() {
     FHead = sql.substr(0, split);
     FRowTemplate = "\r\n" + sql.substr(split) + ",";
     FPending.clear();
-    FCurrentRow = FRowTemplate;
-    FRowStarted = false;
+    NewRecord();
 }
 
 void TValuesArrayExecutor::NewRecord() {
     FCurrentRow = FRowTemplate;
     FRowStarted = false;
+    FValueSet.assign(FieldNames().size(), false);
 }
 
 void TValuesArrayExecutor::SetValue(int, int fieldIndex, const std::string& value) {
@@ -62,6 +62,9 @@ void TValuesArrayExecutor::SetValue(int, int fieldIndex, const std::string& valu
     try {
         FCurrentRow = SqlCreator().RenderValue(FCurrentRow, static_cast<std::size_t>(fieldIndex), value);
         FRowStarted = true;
+        if (static_cast<std::size_t>(fieldIndex) < FValueSet.size()) {
+            FValueSet[static_cast<std::size_t>(fieldIndex)] = true;
+        }
     } catch (...) {
         NewRecord();
         throw;
@@ -70,6 +73,12 @@ void TValuesArrayExecutor::SetValue(int, int fieldIndex, const std::string& valu
 
 void TValuesArrayExecutor::Execute(int rowIndex) {
     FRowIndex = rowIndex;
+    // A record with fewer values than mapped columns leaves the rest null.
+    for (std::size_t i = 0; i < FValueSet.size(); ++i) {
+        if (!FValueSet[i]) {
+            FCurrentRow = SqlCreator().RenderNull(FCurrentRow, i);
+        }
+    }
     FPending.push_back(std::move(FCurrentRow));
     NewRecord();
     // Counted by the rows buffered, not by the row index: the writer's index stands still after

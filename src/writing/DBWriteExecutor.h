@@ -95,6 +95,8 @@ private:
     std::string FCurrentRow;
     /// A value of the current row has been rendered since the row was last started.
     bool FRowStarted = false;
+    /// The columns of the current row that got a value; the others are null.
+    std::vector<bool> FValueSet;
     /// Rows buffered for the next statement, each as its row text.
     std::vector<std::string> FPending;
 };
@@ -110,6 +112,7 @@ public:
     void Finish() override;
     void Execute(int rowIndex) override;
     void SetValue(int rowIndex, int fieldIndex, const std::string& value) override;
+    void NewRecord() override;
     void SetQuery(TDBConnection& query) override;
 
     /// The statement as sent to libpq, with $n in place of the named parameters.

@@ -9,6 +9,7 @@
 #include "writing/SqlCreator.h"
 #include "writing/SqlText.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <stdexcept>
@@ -17,43 +18,7 @@ namespace kestrin {
 
 namespace {
 
-bool IsIntegerGroup(TFieldType type) {
-    using enum TFieldType;
-    return type == ftSmallint || type == ftInteger || type == ftWord || type == ftAutoInc;
-}
-
-bool IsFloatGroup(TFieldType type) {
-    using enum TFieldType;
-    return type == ftFloat || type == ftCurrency || type == ftBCD || type == ftLargeint;
-}
-
-/// Trimmed number text with what stands between parentheses taken out; nothing for an empty value.
-std::optional<std::string> NumberText(const std::string& value) {
-    std::string text = Trim(value);
-    if (text.empty() || text == "-" || text == "--" || SameTextAscii(text, "N/A")) {
-        return std::nullopt;
-    }
-    if (const auto open = text.find('('); open != std::string::npos) {
-        const auto close = text.find(')', open + 1);
-        text = text.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
-    }
-    return text;
-}
-
-/// The bytes of the text in PostgreSQL's hexadecimal bytea form, so every byte arrives unchanged.
-std::string HexBytea(std::string_view bytes) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string result = "\\x";
-    result.reserve(2 + bytes.size() * 2);
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        result += digits[b >> 4];
-        result += digits[b & 15];
-    }
-    return result;
-}
-
-/// Yes/no words as the values-array path reads them, numbers other than zero as true, any other
+/// A connection option read as a flag: yes/no words, numbers other than zero as true, any other
 /// text as false.
 bool ReadFlag(const std::string& text) {
     const std::string t = Trim(text);
@@ -126,6 +91,11 @@ void TOneByOneExecutor::Prepare() {
     }
 }
 
+void TOneByOneExecutor::NewRecord() {
+    // A column the record has no value for is null, never a value of the record before.
+    std::fill(FValues.begin(), FValues.end(), std::nullopt);
+}
+
 void TOneByOneExecutor::SetValue(int, int fieldIndex, const std::string& value) {
     const auto i = static_cast<std::size_t>(fieldIndex);
     const std::string& column = FieldNames().at(i);
@@ -134,38 +104,21 @@ void TOneByOneExecutor::SetValue(int, int fieldIndex, const std::string& value) 
     bound.reset();
     const TFieldType type = FFieldTypes.at(i);
     try {
+        // The same rules as the statement texts of the values-array executor and the script
+        // writer, so a value means the same in every import mode.
+        creator.CheckStorable(i, value);
         if (value == "null" || value == "(null)" || creator.IsNullValue(column, value)) {
             return;
         }
         if (IsTextLobFieldType(type)) {
             bound = value;
         } else if (IsBinaryLobFieldType(type)) {
-            const bool bytea = AsciiLower(creator.FieldDBType(i)).find("bytea") != std::string::npos;
-            bound = bytea ? HexBytea(value) : value;
-        } else if (IsIntegerGroup(type)) {
-            if (const auto text = NumberText(value)) {
-                std::string number = creator.ParseNumber(i, *text, "SQL");
-                if (number.size() < 10) {
-                    char* end = nullptr;
-                    std::strtoll(number.c_str(), &end, 10);
-                    if (number.empty() || *end != '\0') {
-                        throw std::invalid_argument("'" + number + "' is not a valid integer value");
-                    }
-                }
-                bound = std::move(number);
-            }
+            bound = creator.IsByteaColumn(i) ? TSqlCreator::ByteaHexText(value) : value;
+        } else if (IsNumberFieldType(type)) {
+            bound = creator.NumberValue(i, value);
         } else if (type == TFieldType::ftBoolean) {
-            const std::string text = Trim(value);
-            if (!text.empty() && !SameTextAscii(text, "N/A")) {
-                bound = ReadFlag(text) ? "true" : "false";
-            }
-        } else if (IsFloatGroup(type)) {
-            if (const auto text = NumberText(value)) {
-                std::string number = creator.ParseNumber(i, *text, "SQL");
-                if (!IsSqlNumberLiteral(number)) {
-                    throw std::invalid_argument("'" + number + "' is not a valid floating point value");
-                }
-                bound = std::move(number);
+            if (const auto flag = creator.BooleanValue(i, value)) {
+                bound = *flag ? "true" : "false";
             }
         } else if (IsDateFieldType(type)) {
             const std::string text = Trim(value);

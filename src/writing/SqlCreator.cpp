@@ -34,6 +34,12 @@ bool IsNumberFieldType(TFieldType type) {
            type == ftShortint;
 }
 
+bool IsIntegerFieldType(TFieldType type) {
+    using enum TFieldType;
+    return type == ftSmallint || type == ftInteger || type == ftWord || type == ftAutoInc ||
+           type == ftLargeint || type == ftShortint;
+}
+
 bool IsBinaryLobFieldType(TFieldType type) {
     using enum TFieldType;
     return type == ftVarBytes || type == ftBlob || type == ftGraphic || type == ftOraBlob;
@@ -95,19 +101,10 @@ bool IsAllDigits(std::string_view text) {
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-/// Reads "True"/"False" (any case) or a number; nothing for any other text.
-std::optional<bool> ReadBoolean(std::string_view text) {
-    if (SameTextAscii(text, "true")) {
-        return true;
-    }
-    if (SameTextAscii(text, "false")) {
-        return false;
-    }
-    if (IsSqlNumberLiteral(text)) {
-        const std::string copy(text);
-        return std::strtod(copy.c_str(), nullptr) != 0.0;
-    }
-    return std::nullopt;
+/// Texts that stand for no number in a number column.
+bool IsNullNumberWord(std::string_view lower) {
+    static constexpr std::string_view words[] = {"", "null", "(null)", "n/a", "na", "nan", "-", "--"};
+    return std::find(std::begin(words), std::end(words), lower) != std::end(words);
 }
 
 } // namespace
@@ -162,6 +159,7 @@ void TSqlCreator::BuildRenderColumns() {
         column.Date = IsDateColumn(names[i]);
         column.Boolean = FieldType(i) == TFieldType::ftBoolean;
         column.Number = IsNumberColumn(names[i]);
+        column.Bytea = IsByteaColumn(i);
     }
 }
 
@@ -426,7 +424,8 @@ std::string TSqlCreator::ParseNumber(std::size_t i, std::string_view value, std:
 std::string TSqlCreator::RenderValue(const std::string& rowText, std::size_t i, const std::string& value) {
     const std::string& column = StructFieldNames().at(i);
     const TRenderColumn* known = i < FRenderColumns.size() ? &FRenderColumns[i] : nullptr;
-    std::string w = IsNullValue(column, value) ? std::string("null") : value;
+    CheckStorable(i, value);
+    std::string w = IsNullValue(column, value) || value == "(null)" ? std::string("null") : value;
     if (known ? known->Date : IsDateColumn(column)) {
         return RenderDate(rowText, i, std::move(w));
     }
@@ -434,15 +433,47 @@ std::string TSqlCreator::RenderValue(const std::string& rowText, std::size_t i, 
     if (known ? known->Boolean : FieldType(i) == TFieldType::ftBoolean) {
         literal = RenderBoolean(i, value);
     } else if (known ? known->Number : IsNumberColumn(column)) {
-        literal = RenderNumber(i, std::move(w));
+        literal = RenderNumber(i, value);
     } else if (w == "null") {
         literal = "null";
-    } else if (w.find("'&") == std::string::npos) {
-        literal = QuoteSqlText(w);
+    } else if (known ? known->Bytea : IsByteaColumn(i)) {
+        literal = QuoteSqlText(ByteaHexText(w));
     } else {
-        literal = QuoteSqlText(ReplaceAll(w, "'&", "&"));
+        // Text is stored as it is: the literal only doubles what quoting needs.
+        literal = QuoteSqlText(w);
     }
     return ReplaceParam(rowText, known ? known->Placeholder : ":" + FParamNames[i], literal);
+}
+
+std::string TSqlCreator::RenderNull(const std::string& rowText, std::size_t i) {
+    const bool date =
+        i < FRenderColumns.size() ? FRenderColumns[i].Date : IsDateColumn(StructFieldNames().at(i));
+    // A date column's whole conversion call gives way, as for an empty date.
+    return ReplaceParam(rowText, date ? DateParamExpr(i) : ":" + FParamNames.at(i), "null");
+}
+
+void TSqlCreator::CheckStorable(std::size_t i, std::string_view value) const {
+    if (value.find('\0') != std::string_view::npos && !IsByteaColumn(i)) {
+        throw std::invalid_argument("The value holds a NUL byte (character code 0), which column " +
+                                    StructFieldNames().at(i) + " cannot store.");
+    }
+}
+
+bool TSqlCreator::IsByteaColumn(std::size_t i) const {
+    return IsBinaryLobFieldType(FieldType(i)) &&
+           AsciiLower(FieldDBType(i)).find("bytea") != std::string::npos;
+}
+
+std::string TSqlCreator::ByteaHexText(std::string_view bytes) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string result = "\\x";
+    result.reserve(2 + bytes.size() * 2);
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        result += digits[b >> 4];
+        result += digits[b & 15];
+    }
+    return result;
 }
 
 std::string TSqlCreator::RenderDate(const std::string& rowText, std::size_t i, std::string w) {
@@ -462,48 +493,100 @@ std::string TSqlCreator::RenderDate(const std::string& rowText, std::size_t i, s
                                      : ReplaceParam(rowText, ":" + FParamNames[i], literal);
 }
 
-std::string TSqlCreator::RenderBoolean(std::size_t i, const std::string& value) {
-    if (value.empty()) {
-        return "null";
+std::optional<bool> TSqlCreator::BooleanValue(std::size_t i, std::string_view value) const {
+    const std::string text = Trim(value);
+    if (text.empty() || SameTextAscii(text, "null") || SameTextAscii(text, "(null)") ||
+        SameTextAscii(text, "N/A") || IsNullValue(StructFieldNames().at(i), value)) {
+        return std::nullopt;
     }
-    // Parsed first in any case: the first value decides the column's number shape for the run.
-    const std::string number = ParseNumber(i, value, "SQL");
-    if (AsciiLower(FTableStruct->DBType()).find("postgres") != std::string::npos) {
-        // Words and plain numbers read the same whatever shape the column showed first.
-        std::optional<bool> flag = ReadBooleanWord(value);
-        if (const std::string trimmed = Trim(value); !flag && IsSqlNumberLiteral(trimmed)) {
-            flag = std::strtod(trimmed.c_str(), nullptr) != 0.0;
-        }
-        if (!flag) {
-            flag = ReadBoolean(number);
-        }
-        if (!flag) {
-            throw std::invalid_argument("'" + number + "' is not a valid boolean value");
-        }
-        return *flag ? "True" : "False";
+    if (const auto word = ReadBooleanWord(text)) {
+        return word;
     }
-    char* end = nullptr;
-    const long long n = std::strtoll(number.c_str(), &end, 10);
-    if (number.empty() || *end != '\0') {
-        throw std::invalid_argument("'" + number + "' is not a valid integer value");
+    if (IsSqlNumberLiteral(text)) {
+        return std::strtod(text.c_str(), nullptr) != 0.0;
     }
-    return std::to_string(n);
+    throw std::invalid_argument("'" + std::string(value) + "' is not a valid boolean value");
 }
 
-std::string TSqlCreator::RenderNumber(std::size_t i, std::string w) {
-    w = CleanValue(w, true);
-    const std::string v = AsciiLower(Trim(w));
-    if (const auto open = v.find('('); open != std::string::npos) {
-        const auto close = v.find(')', open + 1);
-        w = v.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
-    }
-    if (v.empty() || v == "null" || v == "n/a" || v == "na" || v == "nan" || v == "-" || v == "--") {
+std::string TSqlCreator::RenderBoolean(std::size_t i, const std::string& value) {
+    const std::optional<bool> flag = BooleanValue(i, value);
+    if (!flag) {
         return "null";
     }
-    std::string number = ParseNumber(i, w, "SQL");
-    // A text that is not a number goes in quoted, so PostgreSQL rejects it as a value and it can
-    // never become part of the statement.
-    return IsSqlNumberLiteral(number) ? number : QuoteSqlText(number);
+    if (AsciiLower(FTableStruct->DBType()).find("postgres") != std::string::npos) {
+        return *flag ? "True" : "False";
+    }
+    return *flag ? "1" : "0";
+}
+
+std::optional<std::string> TSqlCreator::NumberValue(std::size_t i, std::string_view value) {
+    const std::string& column = StructFieldNames().at(i);
+    std::string text = Trim(value);
+    if (IsNullNumberWord(AsciiLower(text)) || IsNullValue(column, value)) {
+        return std::nullopt;
+    }
+    const auto notANumber = [&] {
+        return std::invalid_argument("'" + std::string(value) + "' is not a number");
+    };
+    // "(12)" is the accounting way of writing -12; NumberInt(12) and NumberLong(12) wrap a number.
+    bool negative = false;
+    if (const auto open = text.find('('); open != std::string::npos) {
+        const std::string head = AsciiLower(Trim(std::string_view(text).substr(0, open)));
+        const auto close = text.rfind(')');
+        if (close != text.size() - 1 || close < open ||
+            (!head.empty() && head != "numberint" && head != "numberlong")) {
+            throw notANumber();
+        }
+        negative = head.empty();
+        text = Trim(std::string_view(text).substr(open + 1, close - open - 1));
+    }
+    if (FNumberFormats.size() <= i) {
+        FNumberFormats.resize(i + 1, TNumberFormat::nfUndefined);
+    }
+    const TNumberFormat own = FNumberParser.DetectFormat(text);
+    std::optional<std::string> number;
+    if (FNumberFormats[i] == TNumberFormat::nfUndefined) {
+        // Only a number decides the column's shape; a text that is none leaves it open.
+        number = FNumberParser.ReadNumber(text, own);
+        if (!number) {
+            throw notANumber();
+        }
+        FNumberFormats[i] = own;
+        Global().Debug("In TSqlCreator.ParseNumber, " + column + " => " + std::string(NumberFormatName(own)));
+    } else if (number = FNumberParser.ReadNumber(text, FNumberFormats[i]); !number) {
+        if (!FNumberParser.ReadNumber(text, own)) {
+            throw notANumber();
+        }
+        throw std::invalid_argument("'" + std::string(value) + "' is written as " +
+                                    std::string(NumberFormatName(own)) + ", but the numbers of column " +
+                                    column + " are written as " +
+                                    std::string(NumberFormatName(FNumberFormats[i])));
+    }
+    if (negative) {
+        if (number->front() == '-') {
+            throw notANumber();
+        }
+        number = "-" + *number;
+    }
+    if (IsIntegerFieldType(FieldType(i))) {
+        // A fraction is refused rather than rounded away; ".0" alone is the same whole number.
+        const auto point = number->find('.');
+        const bool exponent = number->find('e') != std::string::npos;
+        if (exponent ||
+            (point != std::string::npos && number->find_first_not_of('0', point + 1) != std::string::npos)) {
+            throw std::invalid_argument("'" + std::string(value) + "' is not a whole number, which column " +
+                                        column + " needs");
+        }
+        if (point != std::string::npos) {
+            number->erase(point);
+        }
+    }
+    return number;
+}
+
+std::string TSqlCreator::RenderNumber(std::size_t i, const std::string& value) {
+    const std::optional<std::string> number = NumberValue(i, value);
+    return number ? *number : std::string("null");
 }
 
 } // namespace kestrin

@@ -19,6 +19,8 @@ class TDBTableStruct;
 /// Field-type groups shared by the statement builder and the write executors.
 bool IsDateFieldType(TFieldType type);
 bool IsNumberFieldType(TFieldType type);
+/// Number columns that hold whole numbers only (smallint, integer, bigint and their kin).
+bool IsIntegerFieldType(TFieldType type);
 bool IsBinaryLobFieldType(TFieldType type);
 bool IsTextLobFieldType(TFieldType type);
 /// True for a database type name of a column that keeps a time zone (timestamptz, timetz).
@@ -69,6 +71,28 @@ public:
     /// Number text for `target` "SQL" (statement text) or "DB" (bound parameter); the first value
     /// of a column decides its shape for the run.
     std::string ParseNumber(std::size_t i, std::string_view value, std::string_view target);
+    /// The number column i stores for `value`, as a plain number literal; nothing for a value
+    /// that stands for null (empty, "null", "(null)", "n/a", "na", "nan", "-", "--", any case, or
+    /// the column's NULLIF text). "(12)" is the accounting form of -12; NumberInt(...) and
+    /// NumberLong(...) give the number inside. The first number of the column decides its shape
+    /// for the run; a value written in another shape, a text that is no number, and a fraction
+    /// for an integer column raise std::invalid_argument: such a value is never stored altered.
+    /// Both executors and the script writer read numbers through it.
+    std::optional<std::string> NumberValue(std::size_t i, std::string_view value);
+    /// The boolean column i stores for `value`: a yes/no word of `ReadBooleanWord` or a number
+    /// (zero false, any other true); nothing for empty, "null", "(null)" or "N/A" (any case) and
+    /// the column's NULLIF text; std::invalid_argument for any other text.
+    std::optional<bool> BooleanValue(std::size_t i, std::string_view value) const;
+    /// RowText with column i's whole parameter expression replaced by null (a column the record
+    /// has no value for).
+    std::string RenderNull(const std::string& rowText, std::size_t i);
+    /// Raises std::invalid_argument when column i cannot store `value` as it is: a NUL byte
+    /// fits only a bytea column.
+    void CheckStorable(std::size_t i, std::string_view value) const;
+    /// Column i is a bytea column: its values go as the hexadecimal form of their bytes.
+    bool IsByteaColumn(std::size_t i) const;
+    /// The bytes in PostgreSQL's hexadecimal bytea form ("\x6162"), so every byte arrives as it is.
+    static std::string ByteaHexText(std::string_view bytes);
     std::string NormalizeDate(const std::string& column, std::string_view value);
     bool IsNullValue(const std::string& column, std::string_view value) const;
     static bool IsEmptyDate(std::string_view value);
@@ -105,7 +129,7 @@ private:
     bool IsZonedColumn(std::size_t i) const;
     std::string RenderDate(const std::string& rowText, std::size_t i, std::string w);
     std::string RenderBoolean(std::size_t i, const std::string& value);
-    std::string RenderNumber(std::size_t i, std::string w);
+    std::string RenderNumber(std::size_t i, const std::string& value);
     const std::vector<std::string>& StructFieldNames() const;
     void BuildRenderColumns();
 
@@ -118,6 +142,7 @@ private:
         bool Date = false;
         bool Number = false;
         bool Boolean = false;
+        bool Bytea = false;
     };
     std::vector<TRenderColumn> FRenderColumns;
 

@@ -66,9 +66,27 @@ void TSqlWriter::BeforeWork() {
     WriteText(head);
 }
 
+void TSqlWriter::NewRecord() {
+    FCurrentStatement = FTemplate;
+    const TDBTableStruct* tableStruct = FSqlCreator->TableStruct();
+    FValueSet.assign(tableStruct ? tableStruct->FieldNames.size() : 0, false);
+}
+
 void TSqlWriter::SetValue(int fieldIndex, std::string_view value) {
-    FCurrentStatement =
-        FSqlCreator->RenderValue(FCurrentStatement, static_cast<std::size_t>(fieldIndex), std::string(value));
+    const auto i = static_cast<std::size_t>(fieldIndex);
+    FCurrentStatement = FSqlCreator->RenderValue(FCurrentStatement, i, std::string(value));
+    if (i < FValueSet.size()) {
+        FValueSet[i] = true;
+    }
+}
+
+void TSqlWriter::Write() {
+    for (std::size_t i = 0; i < FValueSet.size(); ++i) {
+        if (!FValueSet[i]) {
+            FCurrentStatement = FSqlCreator->RenderNull(FCurrentStatement, i);
+        }
+    }
+    WriteText(FCurrentStatement);
 }
 
 void TSqlWriter::AfterWork() {

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kestrin {
 
@@ -22,9 +23,10 @@ public:
 
     void BeforeWork() override;
     void AfterWork() override;
-    void NewRecord() override { FCurrentStatement = FTemplate; }
+    void NewRecord() override;
     void SetValue(int fieldIndex, std::string_view value) override;
-    void Write() override { WriteText(FCurrentStatement); }
+    /// Writes the statement; columns the record gave no value are null.
+    void Write() override;
     /// Inherited, then the builder's number columns: the names of a number field type.
     void InitBySourceTableStruct(TTableStruct& sourceStruct) override;
     bool NeedReadSourceSample() const override { return true; }
@@ -38,6 +40,8 @@ public:
 private:
     std::string FCurrentStatement;
     std::string FTemplate;
+    /// The columns of the current record that got a value.
+    std::vector<bool> FValueSet;
     std::unique_ptr<TSqlCreator> FSqlCreator;
 };
 

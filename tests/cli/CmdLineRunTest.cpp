@@ -196,6 +196,18 @@ TEST_F(CmdLineRunTest, ASessionThatCannotBeLoadedEndsTheWorkspace) {
     EXPECT_EQ(log.find(good), std::string::npos) << log;
 }
 
+TEST_F(CmdLineRunTest, AnUnknownLoadTypeRefusesTheSessionAndLeavesTheTable) {
+    Exec("INSERT INTO " + Schema + ".orders VALUES (5, 'five', NULL)");
+    const std::string source = Dir.File("in put/a.csv");
+    test::WriteFile(source, "id,name,placed\n1,a,01/01/2024\n");
+    const std::string session = WriteSession("odd.ldr", source, "orders", {}, 7);
+
+    EXPECT_EQ(Kestrin(LogonParams() + " session=" + Quoted(session) + " logfile=" + Quoted(Log)), 0);
+    EXPECT_EQ(Ids("orders"), "5");
+    const std::string log = test::ReadFile(Log);
+    EXPECT_NE(log.find("[error]\tUnknown load type \"7\" (LoadType)"), std::string::npos) << log;
+}
+
 TEST_F(CmdLineRunTest, FailuresEndWithExitCodeZeroAndOnlyTheLogTellsThem) {
     const std::string sql = Dir.File("in put/fill.sql");
     test::WriteFile(sql, "INSERT INTO " + Schema + ".orders VALUES (5, 'five', NULL);");

@@ -80,14 +80,31 @@ TEST(DestOptionsTest, LoadTypeNumbersAndModes) {
         {"DestTable=t\r\n", "Update", "Append"}, // no key reads as 0
         {"LoadType=0\r\n", "", "Append"},        {"LoadType=1\r\n", "", "Replace"},
         {"LoadType=2\r\n", "", "Update"},        {"LoadType=3\r\n", "", "Upsert"},
-        {"LoadType=7\r\n", "Update", "Update"}, // unknown numbers keep the mode
-        {"LoadType=-1\r\n", "Upsert", "Upsert"},
+        {"LoadType=\r\n", "Upsert", "Append"}, // an empty key reads as a missing one
+        {"LoadType= 2 \r\n", "", "Update"},
     };
     for (const auto& c : cases) {
         TTableDestOptions dest;
         dest.ImportMode() = c.Before;
         dest.LoadFromFile(SessionFile(dir, c.Lines), "Load");
         EXPECT_EQ(dest.ImportMode(), c.Expected) << c.Lines;
+    }
+
+    // A load type outside 0..3 refuses the session and leaves the group as it was: an unknown
+    // mode must never run as another one (an empty mode would empty the table like Replace).
+    for (const std::string loadType : {"7", "4", "-1", "abc", "2.5"}) {
+        TTableDestOptions dest;
+        dest.ImportMode() = "Append";
+        dest.TableName() = "kept";
+        try {
+            dest.LoadFromFile(SessionFile(dir, "DestTable=t\r\nLoadType=" + loadType + "\r\n"), "Load");
+            ADD_FAILURE() << "LoadType=" << loadType << " was accepted";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("Unknown load type \"" + loadType + "\""), std::string::npos)
+                << e.what();
+        }
+        EXPECT_EQ(dest.ImportMode(), "Append") << loadType;
+        EXPECT_EQ(dest.TableName(), "kept") << loadType;
     }
 
     const std::vector<std::pair<std::string, std::string>> saved{
@@ -100,6 +117,29 @@ TEST(DestOptionsTest, LoadTypeNumbersAndModes) {
         dest.SaveToFile(out.File("s.ldr"), "Load");
         EXPECT_EQ(Key(out.File("s.ldr"), "LoadType"), loadType) << mode;
     }
+}
+
+TEST(DestOptionsTest, SavingKeepsTheUpdateKeyInEveryMode) {
+    for (const std::string loadType : {"0", "1", "2", "3"}) {
+        TTempDir dir;
+        const std::string file =
+            SessionFile(dir, "DestTable=t\r\nLoadType=" + loadType + "\r\nUpdateKey=id\r\n");
+        TTableDestOptions dest;
+        dest.LoadFromFile(file, "Load");
+        EXPECT_EQ(dest.UpdateKey(), "id") << loadType;
+        dest.SaveToFile(file, "Load");
+        EXPECT_EQ(Key(file, "UpdateKey"), "id") << loadType;
+        // A copy saved elsewhere carries the key too.
+        dest.SaveToFile(dir.File("copy.ldr"), "Load");
+        EXPECT_EQ(Key(dir.File("copy.ldr"), "UpdateKey"), "id") << loadType;
+    }
+    // A mode without a key of its own leaves the file's key alone.
+    TTempDir dir;
+    const std::string file = SessionFile(dir, "UpdateKey=code\r\n");
+    TTableDestOptions append;
+    append.ImportMode() = "Append";
+    append.SaveToFile(file, "Load");
+    EXPECT_EQ(Key(file, "UpdateKey"), "code");
 }
 
 TEST(DestOptionsTest, OlderKeysAreReadWhenTheNewOnesAreEmpty) {
@@ -175,7 +215,7 @@ TEST(DestOptionsTest, SavedGroupEqualsItsCopyInMemory) {
         std::string Mode;
         std::string Key;
     };
-    // An empty mode is saved as Replace; a key is saved only where the mode uses one.
+    // An empty mode is saved as Replace; a key counts only where the mode uses one.
     for (const auto& c : std::vector<TCase>{{"", ""}, {"", "id"}, {"Append", "id"}, {"Replace", "id"}}) {
         TTempDir dir;
         TTableDestOptions dest;
@@ -197,20 +237,6 @@ TEST(DestOptionsTest, SavedGroupEqualsItsCopyInMemory) {
     b.UpdateKey() = "id";
     b.TableName() = "other";
     EXPECT_FALSE(a.SameAs(b)) << "another table is another destination";
-}
-
-TEST(DestOptionsTest, UpdateKeyIsSavedOnlyForUpdateAndUpsert) {
-    TTempDir dir;
-    for (const auto& [loadType, expected] : std::vector<std::pair<std::string, std::string>>{
-             {"0", "<absent>"}, {"1", "<absent>"}, {"2", "id"}, {"3", "id"}}) {
-        const std::string file =
-            SessionFile(dir, "DestTable=t\r\nLoadType=" + loadType + "\r\nUpdateKey=id\r\n");
-        TTableDestOptions dest;
-        dest.LoadFromFile(file, "Load");
-        EXPECT_EQ(dest.UpdateKey(), "id");
-        dest.SaveToFile(file, "Load");
-        EXPECT_EQ(Key(file, "UpdateKey"), expected) << loadType;
-    }
 }
 
 TEST(DestOptionsTest, MappingListsAndFlags) {

@@ -2,6 +2,8 @@
 
 #include "support/TestSupport.h"
 
+#include <optional>
+
 namespace kestrin {
 namespace {
 
@@ -73,6 +75,59 @@ TEST(NumberFormatParserTest, AmbiguousShapesKeepTheirValue) {
                                              {"$1,234.50", nfDollar, "1234.50", "1234.50"},
                                          });
     CheckCases(TNumberFormatParser(","), {{"$1,234.50", nfDollar, "1234.50", "1234,50"}});
+}
+
+// A value is read only in a shape it has: every separator must sit where that shape puts it.
+TEST(NumberFormatParserTest, ReadNumberTakesOnlyTextsOfTheShape) {
+    const TNumberFormatParser parser(".");
+    struct TCase {
+        const char* Text;
+        TNumberFormat Format;
+        std::optional<std::string> Expected;
+    };
+    const TCase cases[] = {
+        {"12.50", nfNormal, "12.50"},
+        {"1,234,567.5", nfNormal, "1234567.5"},
+        {" -1,234 ", nfNormal, "-1234"},
+        {"+.5", nfNormal, "0.5"},
+        {"1.5e-3", nfNormal, "1.5e-3"},
+        {"'12'", nfNormal, "12"},
+        {"1.234,56", nfNormal, std::nullopt}, // the decimal-comma shape
+        {"2,5", nfNormal, std::nullopt},      // no group of three after the comma
+        {"12,34,567", nfNormal, std::nullopt},
+        {"1,2345", nfNormal, std::nullopt},
+        {"12 kg", nfNormal, std::nullopt},
+        {"", nfNormal, std::nullopt},
+        {"-", nfNormal, std::nullopt},
+        {"1.234,56", nfNethedland, "1234.56"},
+        {"1.234,56-", nfNethedland, "-1234.56"},
+        {"-0,5", nfNethedland, "-0.5"},
+        {"2.5", nfNethedland, std::nullopt}, // the full-stop shape
+        {"1,234.5", nfNethedland, std::nullopt},
+        {"-12-", nfNethedland, std::nullopt},
+        {"1e3", nfNethedland, std::nullopt},
+        {"Yes", nfBoolean, "1"},
+        {"n", nfBoolean, "0"},
+        {"maybe", nfBoolean, std::nullopt},
+        {"12", nfBoolean, std::nullopt},
+        {"1F", nfHex, "31"},
+        {"ff", nfHex, "255"},
+        {"FFFFFFFFFFFFFFFF", nfHex, "18446744073709551615"}, // unsigned, not -1
+        {"1FFFFFFFFFFFFFFFF", nfHex, std::nullopt},
+        {"1.5", nfHex, std::nullopt},
+        {"$1,234.50", nfDollar, "1234.50"},
+        {"-US$12", nfDollar, "-12"},
+        {"$-12", nfDollar, "-12"},
+        {"1234.5", nfDollar, "1234.5"},
+        {"$12,50", nfDollar, std::nullopt},
+        {"NumberInt(42)", nfNumberInt, "42"},
+        {"numberlong( -7 )", nfNumberLong, "-7"},
+        {"NumberInt(4x)", nfNumberInt, std::nullopt},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(parser.ReadNumber(c.Text, c.Format), c.Expected)
+            << c.Text << " " << NumberFormatName(c.Format);
+    }
 }
 
 TEST(NumberFormatParserTest, HexBeyondSixtyFourBitsFails) {

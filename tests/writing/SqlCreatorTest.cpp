@@ -88,6 +88,9 @@ TEST(SqlCreatorTest, ParameterNamesStayUnique) {
                                         "p_" + std::string(26, 'x') + "_0", stem + "_001", stem + "_002"}));
 }
 
+/// The expected outcome of a value that must be refused.
+const std::string kRejected = "<rejected>";
+
 struct TRenderCase {
     std::size_t Column;
     std::string Value;
@@ -107,15 +110,22 @@ TEST(SqlCreatorTest, RenderValueCases) {
     creator.PrepareColumns();
     const std::vector<TRenderCase> cases = {
         {0, "1,234", "1234"},
-        {0, "(12)", "12"},
+        {0, "(12)", "-12"},
+        {0, "NumberInt(42)", "42"},
         {0, "n/a", "null"},
         {0, "NaN", "null"},
         {0, "-", "null"},
         {0, "", "null"},
-        {0, "1); drop table t; --", "'1); drop table t; --'"},
+        {0, "1); drop table t; --", kRejected},
+        {0, "abc(12)", kRejected},
+        {0, "1.5", kRejected},
+        {0, "2.00", "2"},
         {1, "O'Brien", "'O''Brien'"},
         {1, "null", "null"},
         {1, "NULL", "'NULL'"},
+        {1, "(null)", "null"},
+        {1, "Tom'&Jerry", "'Tom''&Jerry'"},
+        {1, std::string("a\0b", 3), kRejected},
         {1, "back\\slash'", "E'back\\\\slash'''"},
         {1, ":p_created_0 x", "':p_created_0 x'"},
         {2, "2019-01-01 10:00:00", "to_timestamp('2019-01-01 10:00:00','YYYY-MM-DD HH24:MI:SS')"},
@@ -127,22 +137,31 @@ TEST(SqlCreatorTest, RenderValueCases) {
         {3, "yes", "True"},
         {3, "0", "False"},
         {3, "", "null"},
+        {3, "N/A", "null"},
+        {3, "maybe", kRejected},
         {4, "2019-01-01 10:00:00", "'2019-01-01 10:00:00'"},
     };
     for (const TRenderCase& c : cases) {
         const std::string row = "(" + creator.ParamExprs()[c.Column] + ")";
-        EXPECT_EQ(creator.RenderValue(row, c.Column, c.Value), "(" + c.Expected + ")") << c.Value;
+        if (c.Expected == kRejected) {
+            EXPECT_THROW(creator.RenderValue(row, c.Column, c.Value), std::invalid_argument) << c.Value;
+        } else {
+            EXPECT_EQ(creator.RenderValue(row, c.Column, c.Value), "(" + c.Expected + ")") << c.Value;
+        }
     }
-    // Once yes/no words decided the shape, any other word reads as no; as the first value it fails.
-    EXPECT_EQ(creator.RenderValue("(:p_flag_0)", 3, "maybe"), "(False)");
-    TSqlCreator fresh;
-    fresh.SetTableStruct(*s);
-    fresh.PrepareColumns();
-    EXPECT_THROW(fresh.RenderValue("(:p_flag_0)", 3, "maybe"), std::invalid_argument);
-    // The first value of a column decides its shape for the run.
+    // The first number of a column decides its shape for the run; a value of another shape is
+    // refused rather than read again in the column's.
     const std::string amount = creator.ParamExprs()[5];
     EXPECT_EQ(creator.RenderValue(amount, 5, "1,5"), "1.5");
-    EXPECT_EQ(creator.RenderValue(amount, 5, "2.5"), "25");
+    try {
+        creator.RenderValue(amount, 5, "2.5");
+        ADD_FAILURE() << "2.5 read in the decimal-comma shape";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(),
+                     "'2.5' is written as nfNormal, but the numbers of column amount are written as "
+                     "nfNethedland");
+    }
+    EXPECT_EQ(creator.RenderValue(amount, 5, "1.234,5-"), "-1234.5");
     // A literal put in earlier is never touched by a later replacement.
     std::string row = "(" + creator.ParamExprs()[1] + "," + creator.ParamExprs()[0] + ")";
     row = creator.RenderValue(row, 1, ":p_id_0");

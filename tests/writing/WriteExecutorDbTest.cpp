@@ -111,13 +111,13 @@ TEST(WriteExecutorDbTest, OneByOneBindsByFieldTypeGroup) {
     auto& executor = static_cast<TOneByOneExecutor&>(*run.Executor);
     run.Row(0, {"(1,234)", "12345678901", "1,234.5", "N/A", "2020-02-29", "O'Brien", "", "a\\b'\x01"});
     EXPECT_EQ(*executor.BoundValue(1), "12345678901");
-    run.Row(1, {"2", "-", "--", "maybe", "", "null", "(null)", "N/A"});
+    run.Row(1, {"2", "-", "--", "(null)", "", "null", "(null)", "N/A"});
     run.Row(2, {" 3 ", "N/A", "", "1", "N/A", "text", "long", ""});
     // Upsert: the same key again updates the row.
     run.Row(3, {"2", "7", "2.5", "True", "2021-01-01", "again", "m", "z"});
     EXPECT_THROW(run.Row(4, {"1.5", "", "", "", "", "", "", ""}), std::runtime_error);
     try {
-        run.Executor->SetValue(4, 3, "x");
+        run.Executor->SetValue(4, 3, "1");
         run.Executor->SetValue(4, 0, "abc");
         FAIL();
     } catch (const std::runtime_error& error) {
@@ -128,8 +128,8 @@ TEST(WriteExecutorDbTest, OneByOneBindsByFieldTypeGroup) {
     EXPECT_EQ(
         db.Rows("select id, big, amount, flag, day, note, memo, encode(data, 'hex') from " + db.Table("o") +
                 " order by id"),
-        (std::vector<std::string>{"2|7|2.5|t|2021-01-01|again|m|7a", "3|<null>|<null>|t|<null>|text|long|",
-                                  "1234|12345678901|1234.5|<null>|2020-02-29|O'Brien||615c622701"}));
+        (std::vector<std::string>{"-1234|12345678901|1234.5|<null>|2020-02-29|O'Brien||615c622701",
+                                  "2|7|2.5|t|2021-01-01|again|m|7a", "3|<null>|<null>|t|<null>|text|long|"}));
 }
 
 int PreparedWrites(TTestDatabase& db) {
