@@ -1,5 +1,6 @@
 #include "app/CmdLineProcessor.h"
 
+#include "app/Settings.h"
 #include "platform/CommandLine.h"
 #include "platform/TextConv.h"
 
@@ -81,8 +82,16 @@ bool TCmdLineProcessor::Execute() {
     if (!Validate() || !ParseParams()) {
         return false;
     }
+    if (!ConfigWarnings().empty()) {
+        // Into the log once the run has shown that the log file is no data file of its own.
+        HoldLogFile();
+        for (const auto& warning : ConfigWarnings()) {
+            CmdLineLogger.Warn(warning);
+        }
+    }
+    bool result = false;
     try {
-        return ProcessCommand();
+        result = ProcessCommand();
     } catch (const std::exception& e) {
         try {
             CmdLineLogger.Error(e.what());
@@ -92,8 +101,13 @@ bool TCmdLineProcessor::Execute() {
             TellOnStderr("Cannot write log file " + LogFileName + ": " + logError.what());
             TellOnStderr(e.what());
         }
-        return false;
     }
+    try {
+        ReleaseLogFile();
+    } catch (const std::exception& logError) {
+        TellOnStderr("Cannot write log file " + LogFileName + ": " + logError.what());
+    }
+    return result;
 }
 
 void TCmdLineProcessor::DetachLogFile() {

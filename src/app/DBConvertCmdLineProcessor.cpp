@@ -1,6 +1,8 @@
 #include "app/DBConvertCmdLineProcessor.h"
 
 #include "app/ConvertSessionCmdHandler.h"
+#include "app/MyIniFile.h"
+#include "app/UserFolders.h"
 #include "pgaccess/DBLogon.h"
 #include "pgaccess/DBObjectFactory.h"
 #include "pgaccess/UniSqlExecutor.h"
@@ -12,6 +14,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <vector>
 
 namespace kestrin {
@@ -60,6 +63,8 @@ bool TDBConvertCmdLineProcessor::ProcessCommand() {
     } else if (!SessionFileName.empty()) {
         RunSession(SessionFileName);
     } else {
+        // No session to hold the log file for: what waited goes there now.
+        ReleaseLogFile();
         static constexpr std::pair<std::string_view, std::string_view> kSqlParams[] = {
             {"source_sql", "source"}, {"dest_sql", "dest"}, {"sql", "check"}};
         for (const auto& [name, target] : kSqlParams) {
@@ -179,36 +184,72 @@ bool TDBConvertCmdLineProcessor::RunSession(const std::string& sessionFileName) 
         return true;
     }
     TConvertSessionCmdHandler handler(*FSessionFactory);
-    // The log file may be one of the session's data files, which only the loaded session can
-    // tell: what loading logs (a download, say) waits until the file is known to be a log file.
+    // The log file may be one of the session's data files, which in general only the loaded
+    // session can tell: what loading logs waits until the file is known to be a log file. A
+    // session that downloads its source while loading is told apart from its file beforehand, so
+    // that the download is logged as it happens, and a download that hangs leaves its record.
     std::unique_ptr<TTaskSession> session;
     HoldLogFile();
     const std::size_t before = HeldLineCount();
+    bool released = false;
+    if (const std::string target = DownloadTarget(sessionFileName); !target.empty()) {
+        if (NamesFile(LogFileName, target)) {
+            RefuseLogFile();
+            return false;
+        }
+        ReleaseLogFile(before, sessionFileName);
+        released = true;
+    }
     try {
         session = handler.Load(sessionFileName);
     } catch (...) {
-        ReleaseLogFile(before, sessionFileName);
+        if (!released) {
+            ReleaseLogFile(before, sessionFileName);
+        }
         throw;
     }
-    if (session && RefuseLogFileOnSource(*session)) {
+    if (session && !LogFileName.empty() && session->IsItemSourceFile(LogFileName)) {
+        RefuseLogFile();
         return false;
     }
-    ReleaseLogFile(before, sessionFileName);
+    if (!released) {
+        ReleaseLogFile(before, sessionFileName);
+    }
     handler.Execute(session.get(), sessionFileName, LogFileName);
     return true;
 }
 
-bool TDBConvertCmdLineProcessor::RefuseLogFileOnSource(const TTaskSession& session) {
-    if (LogFileName.empty() || !session.IsItemSourceFile(LogFileName)) {
-        return false;
+std::string TDBConvertCmdLineProcessor::DownloadTarget(const std::string& sessionFileName) {
+    try {
+        // The session's own section ("Load" as a rule) is the one that names a web address.
+        const TMyIniFile ini(sessionFileName);
+        for (const auto& section : ini.ReadSections()) {
+            if (ini.ReadString(section, "SourceUrl", "").empty()) {
+                continue;
+            }
+            const std::string file = ini.ReadString(section, "SourceFile", "");
+            return file.empty() ? ini.ReadString(section, "DataFile", "") : file;
+        }
+        return {};
+    } catch (const std::exception&) {
+        return {}; // loading the session tells what is wrong with the file
     }
+}
+
+bool TDBConvertCmdLineProcessor::NamesFile(const std::string& name, const std::string& file) {
+    std::error_code error;
+    return !name.empty() && (name == file || (std::filesystem::equivalent(name, file, error) && !error));
+}
+
+void TDBConvertCmdLineProcessor::RefuseLogFile() {
     // The data file is left exactly as it is: the refusal goes everywhere but there.
+    const std::string logFile = LogFileName;
     DetachLogFile();
     const std::string message = "Log File can not set to Source Data File.";
     std::fprintf(stderr, "%s\n", message.c_str());
     std::fflush(stderr);
     Global().Error(message);
-    return true;
+    AppendToUserErrorLog("[error]\t" + message + " " + logFile);
 }
 
 void TDBConvertCmdLineProcessor::ExecuteSqlFile() {

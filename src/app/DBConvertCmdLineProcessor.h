@@ -42,9 +42,14 @@ private:
     void RunWorkspace();
     /// False when the session was refused because the log file is one of its data files.
     bool RunSession(const std::string& sessionFileName);
-    /// When the log file is a data file of the session: stops logging to it, tells why on
-    /// standard error and the global log, and answers true (the session must not run).
-    bool RefuseLogFileOnSource(const TTaskSession& session);
+    /// The file a session downloads its source into while it loads, from the session file
+    /// itself; empty when it downloads nothing.
+    static std::string DownloadTarget(const std::string& sessionFileName);
+    /// True when `name` is `file` as written or leads to the same existing file.
+    static bool NamesFile(const std::string& name, const std::string& file);
+    /// The log file is a data file of the session: stops logging to it and tells why on standard
+    /// error, the global log and the user's error log in the data folder.
+    void RefuseLogFile();
     void ExecuteSqlFile();
 
     TDBObjectFactory* FSourceDBFactory;

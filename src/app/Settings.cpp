@@ -1,12 +1,15 @@
 #include "app/Settings.h"
 
+#include "app/Log.h"
 #include "app/RegUtil.h"
 #include "app/UserFolders.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "platform/TextConv.h"
 
+#include <algorithm>
 #include <charconv>
+#include <exception>
 
 namespace kestrin {
 
@@ -14,12 +17,37 @@ std::string ConfigIniPath() {
     return GetUserDataFolder("Kestrin") + "config.ini";
 }
 
-void TDBImportSettings::Load() {
+namespace {
+
+/// Runs `read` on config.ini when the file exists. A file that cannot be read leaves the
+/// defaults: the program still starts, and the reason is logged.
+template <class TRead> void ReadConfig(TRead&& read) {
     const std::string path = ConfigIniPath();
     if (!FileExists(path)) {
         return;
     }
-    DefaultFieldType = TIniFile(path).ReadString("DBImport", "DefaultFieldType", "");
+    try {
+        read(TIniFile(path));
+    } catch (const std::exception& e) {
+        const std::string warning = std::string(e.what()) + " The default settings are used.";
+        auto& warnings = ConfigWarnings();
+        if (std::find(warnings.begin(), warnings.end(), warning) == warnings.end()) {
+            warnings.push_back(warning);
+            Global().Warn(warning);
+        }
+    }
+}
+
+} // namespace
+
+std::vector<std::string>& ConfigWarnings() {
+    static std::vector<std::string> warnings;
+    return warnings;
+}
+
+void TDBImportSettings::Load() {
+    ReadConfig(
+        [](const TIniFile& ini) { DefaultFieldType = ini.ReadString("DBImport", "DefaultFieldType", ""); });
 }
 
 void TDBImportSettings::Save() {
@@ -28,15 +56,32 @@ void TDBImportSettings::Save() {
 
 void TDBReadSettings::Load() {
     ReadBuffer = 50;
-    const std::string path = ConfigIniPath();
-    if (!FileExists(path)) {
-        return;
-    }
-    const TIniFile ini(path);
-    ReadBuffer = ini.ReadInteger("DBRead", "ReadBuffer", 50);
-    if (ReadBuffer == 50) {
-        ReadBuffer = ini.ReadInteger("Unload", "ReadBuffer", 50);
-    }
+    ReadConfig([](const TIniFile& ini) {
+        long long value = ini.ReadInteger("DBRead", "ReadBuffer", 50);
+        if (value == 50) {
+            value = ini.ReadInteger("Unload", "ReadBuffer", 50);
+        }
+        ReadBuffer = value;
+    });
+}
+
+void TDownloadSettings::Load() {
+    ConnectTimeout = 30;
+    LowSpeedLimit = 1;
+    LowSpeedTime = 60;
+    ReadConfig([](const TIniFile& ini) {
+        // A negative value is no limit curl could take: the default stays.
+        const auto read = [&](const char* key, long long fallback) {
+            const long long value = ini.ReadInteger("Download", key, fallback);
+            return value < 0 ? fallback : value;
+        };
+        const long long connect = read("ConnectTimeout", ConnectTimeout);
+        const long long limit = read("LowSpeedLimit", LowSpeedLimit);
+        const long long time = read("LowSpeedTime", LowSpeedTime);
+        ConnectTimeout = connect;
+        LowSpeedLimit = limit;
+        LowSpeedTime = time;
+    });
 }
 
 bool TextToBool(const std::string& text, bool defaultValue) {
@@ -71,6 +116,7 @@ void TAppSettings::Save() {
 void LoadApplicationSettings() {
     TDBImportSettings::Load();
     TDBReadSettings::Load();
+    TDownloadSettings::Load();
     TAppSettings::Load();
 }
 

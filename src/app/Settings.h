@@ -2,6 +2,7 @@
 // Application-wide settings, each loaded once at program start before the application object.
 
 #include <string>
+#include <vector>
 
 namespace kestrin {
 
@@ -22,6 +23,18 @@ public:
     static void Load();
 };
 
+/// Limits of a source download, so that a server that stops answering ends it with an error
+/// rather than holding the run for ever: config.ini section "Download", keys "ConnectTimeout"
+/// (seconds to connect, TLS included), "LowSpeedLimit" (bytes per second) and "LowSpeedTime"
+/// (seconds): a transfer slower than the limit for that long is ended. 0 switches a limit off.
+class TDownloadSettings {
+public:
+    static inline long long ConnectTimeout = 30;
+    static inline long long LowSpeedLimit = 1;
+    static inline long long LowSpeedTime = 60;
+    static void Load();
+};
+
 /// Whether the start dialog is shown (stored inverted as "NotShowLaunch").
 class TAppSettings {
 public:
@@ -33,8 +46,12 @@ public:
 /// Path of config.ini in the user data folder (the folder is created when missing).
 std::string ConfigIniPath();
 
-/// Loads the three holders in their start-up order.
+/// Loads the holders in their start-up order. An unreadable config.ini leaves the defaults and
+/// a warning on the global log and in `ConfigWarnings`.
 void LoadApplicationSettings();
+
+/// Warnings of the settings load that the command-line log repeats (each once).
+std::vector<std::string>& ConfigWarnings();
 
 /// Text read as a boolean: an integer (non-zero true) or "True"/"False" in any letter case;
 /// anything else, the empty text included, gives `defaultValue`.

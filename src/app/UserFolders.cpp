@@ -1,5 +1,6 @@
 #include "app/UserFolders.h"
 
+#include "app/Log.h"
 #include "platform/Folders.h"
 
 #include <stdexcept>
@@ -17,6 +18,14 @@ std::string GetUserDataFolder(std::string_view name) {
 
 std::string GetDocumentsFolder() {
     return XdgDocumentsFolder();
+}
+
+void AppendToUserErrorLog(const std::string& line) {
+    try {
+        AppendLogLine(GetUserDataFolder("Kestrin") + "exception.log", line);
+    } catch (const std::exception&) {
+        // Nowhere left to tell.
+    }
 }
 
 } // namespace kestrin

@@ -9,6 +9,10 @@ namespace kestrin {
 /// missing. Throws std::runtime_error "Cannot create \"<folder>\"" when it cannot be created.
 std::string GetUserDataFolder(std::string_view name);
 
+/// Appends a tagged line to exception.log in the data folder "Kestrin": the record of an error
+/// that has no log of its own to go to. Never throws; a line that cannot be written is lost.
+void AppendToUserErrorLog(const std::string& line);
+
 /// The user's documents folder without a trailing slash; empty when it cannot be told.
 std::string GetDocumentsFolder();
 

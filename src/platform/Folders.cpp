@@ -3,14 +3,18 @@
 #include "platform/TextConv.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -135,38 +139,145 @@ std::string ReadWholeFile(const std::string& path) {
     return content;
 }
 
-void WriteFileAtomically(const std::string& path, std::string_view content, mode_t newFileMode) {
-    mode_t mode = newFileMode;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
+std::string ResolveLinks(const std::string& path) {
+    std::string current = path;
+    // As many links as the kernel follows; a longer chain fails when the file is opened.
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            break;
+        }
+        std::string target(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
+        if (n <= 0) {
+            break;
+        }
+        target.resize(static_cast<std::size_t>(n));
+        if (target.front() != '/') {
+            const auto slash = current.rfind('/');
+            target = (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + target;
+        }
+        current = std::move(target);
     }
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        throw std::runtime_error("Cannot create file \"" + path + "\". " + ErrnoText(errno));
-    }
-    bool ok = ::fchmod(fd, mode) == 0;
+    return current;
+}
+
+namespace {
+
+bool WriteAll(int fd, std::string_view content) {
     const char* data = content.data();
     std::size_t left = content.size();
-    while (ok && left > 0) {
+    while (left > 0) {
         const ssize_t n = ::write(fd, data, left);
         if (n < 0 && errno == EINTR) {
             continue;
         }
-        ok = n > 0;
-        if (ok) {
-            data += n;
-            left -= static_cast<std::size_t>(n);
+        if (n <= 0) {
+            return false;
         }
+        data += n;
+        left -= static_cast<std::size_t>(n);
     }
+    return true;
+}
+
+void SyncFolderOf(const std::string& file) {
+    const auto slash = file.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        // Some file systems cannot flush a folder; the rename is then as durable as they make it.
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+/// Overwrites the file itself, which keeps its inode: every hard link and the owner stay.
+void RewriteInPlace(const std::string& path, std::string_view content) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        throw std::runtime_error("Cannot write file \"" + path + "\". " + ErrnoText(errno));
+    }
+    bool ok =
+        WriteAll(fd, content) && ::ftruncate(fd, static_cast<off_t>(content.size())) == 0 && ::fsync(fd) == 0;
+    const int err = errno;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) {
+        throw std::runtime_error("Cannot write file \"" + path + "\". " + ErrnoText(err));
+    }
+}
+
+} // namespace
+
+void WriteFileAtomically(const std::string& path, std::string_view content, mode_t newFileMode) {
+    const std::string target = ResolveLinks(path);
+    struct stat st {};
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists && S_ISREG(st.st_mode) && st.st_nlink > 1) {
+        RewriteInPlace(target, content);
+        return;
+    }
+    std::string temp = target + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        throw std::runtime_error("Cannot create file \"" + path + "\". " + ErrnoText(errno));
+    }
+    if (exists && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
+        ::fchown(fd, st.st_uid, st.st_gid) != 0) {
+        // Only the file itself keeps its owner then (a root run writing a user's file is not
+        // this case: root can give the owner back).
+        ::close(fd);
+        ::unlink(temp.c_str());
+        RewriteInPlace(target, content);
+        return;
+    }
+    // After the owner: a change of owner clears the set-id bits.
+    bool ok = ::fchmod(fd, exists ? st.st_mode & 07777 : newFileMode) == 0 && WriteAll(fd, content) &&
+              ::fsync(fd) == 0;
     const int err = errno;
     ok = (::close(fd) == 0) && ok;
-    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+    if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) {
         const int failure = ok ? errno : err;
         ::unlink(temp.c_str());
         throw std::runtime_error("Cannot write file \"" + path + "\". " + ErrnoText(failure));
     }
+    SyncFolderOf(target);
+}
+
+struct TFileLock::TEntry {
+    std::recursive_mutex Mutex;
+    int Fd = -1;
+    int Depth = 0;
+};
+
+TFileLock::TFileLock(const std::string& path) {
+    static std::mutex registryLock;
+    static std::map<std::string, std::unique_ptr<TEntry>> registry;
+    const std::string target = ResolveLinks(path);
+    {
+        const std::lock_guard<std::mutex> guard(registryLock);
+        auto& entry = registry[target];
+        if (!entry) {
+            entry = std::make_unique<TEntry>();
+        }
+        FEntry = entry.get();
+    }
+    FEntry->Mutex.lock();
+    // Also a nested hold takes the flock when the outer one could not (its folder was missing).
+    if (FEntry->Depth++ == 0 || FEntry->Fd < 0) {
+        const std::string lockFile = target + ".lock";
+        FEntry->Fd = ::open(lockFile.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+        while (FEntry->Fd >= 0 && ::flock(FEntry->Fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+}
+
+TFileLock::~TFileLock() {
+    if (--FEntry->Depth == 0 && FEntry->Fd >= 0) {
+        ::close(FEntry->Fd); // releases the flock
+        FEntry->Fd = -1;
+    }
+    FEntry->Mutex.unlock();
 }
 
 bool FileExists(const std::string& path) {

@@ -28,10 +28,33 @@ bool ForceDirectories(const std::string& path);
 /// Whole file as bytes; throws std::runtime_error naming the file when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
 
-/// Replaces the file's content through a temporary file and a rename, so a reader never sees a
-/// half-written file. A new file gets `newFileMode`; an existing one keeps its mode.
-/// Throws std::runtime_error naming the file on failure.
+/// The file a path finally names: symbolic links are followed (also a last one that dangles);
+/// the path itself when it is no link.
+std::string ResolveLinks(const std::string& path);
+
+/// Replaces the content of the file `path` names (through symbolic links) with a temporary file
+/// and a rename, so a reader never sees a half-written file and a crash leaves the old or the new
+/// file: the new content and then its folder are flushed to disk. A new file gets `newFileMode`;
+/// an existing one keeps its mode, owner and group. A file with further hard links, or one whose
+/// owner this process cannot give back, is rewritten in place instead, so that every name keeps
+/// seeing it. Throws std::runtime_error naming the file on failure.
 void WriteFileAtomically(const std::string& path, std::string_view content, mode_t newFileMode = 0644);
+
+/// Exclusive hold on a file for a read-modify-write: an flock on the file + ".lock" beside the
+/// file it names (links followed) keeps other processes out, a mutex other threads. Holds nest
+/// within one thread. When the lock file cannot be made (a read-only folder) only threads are
+/// kept out: a write there fails anyway.
+class TFileLock {
+public:
+    explicit TFileLock(const std::string& path);
+    ~TFileLock();
+    TFileLock(const TFileLock&) = delete;
+    TFileLock& operator=(const TFileLock&) = delete;
+
+private:
+    struct TEntry;
+    TEntry* FEntry;
+};
 
 /// True when a regular file (or a link to one) exists at `path`.
 bool FileExists(const std::string& path);

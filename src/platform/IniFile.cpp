@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <filesystem>
+#include <stdexcept>
 #include <sys/stat.h>
 
 namespace kestrin {
@@ -45,6 +46,10 @@ std::string Unquote(std::string_view value) {
         value = value.substr(1, value.size() - 2);
     }
     return std::string(value);
+}
+
+bool FitsCp1252(std::string_view utf8) {
+    return Cp1252ToUtf8(Utf8ToCp1252(utf8)) == utf8;
 }
 
 std::string FileStamp(const std::string& path) {
@@ -182,30 +187,69 @@ std::string TIniFile::EncodeLine(std::string_view utf8) const {
 }
 
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-    Load();
-    std::string line = std::string(key) + "=" + std::string(value);
-    auto sectionLine = FindSection(section);
-    if (sectionLine < 0) {
-        FLines.push_back("[" + std::string(section) + "]");
-        FRaw.push_back(EncodeLine(FLines.back()));
-        sectionLine = static_cast<std::ptrdiff_t>(FLines.size() - 1);
-    }
-    const auto header = static_cast<std::size_t>(sectionLine);
-    const auto keyLine = FindKey(header, key);
-    if (keyLine >= 0) {
-        FLines[static_cast<std::size_t>(keyLine)] = line;
-        FRaw[static_cast<std::size_t>(keyLine)] = EncodeLine(line);
-    } else {
-        // Append after the section's last non-blank line, before blank lines that separate it.
-        std::size_t at = SectionEnd(header);
-        while (at > header + 1 && TrimView(FLines[at - 1]).empty()) {
-            --at;
+    CheckWritable(section, key, value);
+    Update([&] {
+        std::string line = std::string(key) + "=" + std::string(value);
+        if (FEightBit && !(FitsCp1252(section) && FitsCp1252(key) && FitsCp1252(value))) {
+            // Windows-1252 cannot hold the text: the whole file becomes UTF-8, marked as such.
+            FRaw = FLines;
+            FEightBit = false;
+            FBom = true;
         }
-        const auto pos = static_cast<std::ptrdiff_t>(at);
-        FRaw.insert(FRaw.begin() + pos, EncodeLine(line));
-        FLines.insert(FLines.begin() + pos, std::move(line));
+        auto sectionLine = FindSection(section);
+        if (sectionLine < 0) {
+            FLines.push_back("[" + std::string(section) + "]");
+            FRaw.push_back(EncodeLine(FLines.back()));
+            sectionLine = static_cast<std::ptrdiff_t>(FLines.size() - 1);
+        }
+        const auto header = static_cast<std::size_t>(sectionLine);
+        const auto keyLine = FindKey(header, key);
+        if (keyLine >= 0) {
+            FLines[static_cast<std::size_t>(keyLine)] = line;
+            FRaw[static_cast<std::size_t>(keyLine)] = EncodeLine(line);
+        } else {
+            // Append after the section's last non-blank line, before blank lines that separate it.
+            std::size_t at = SectionEnd(header);
+            while (at > header + 1 && TrimView(FLines[at - 1]).empty()) {
+                --at;
+            }
+            const auto pos = static_cast<std::ptrdiff_t>(at);
+            FRaw.insert(FRaw.begin() + pos, EncodeLine(line));
+            FLines.insert(FLines.begin() + pos, std::move(line));
+        }
+        return true;
+    });
+}
+
+void TIniFile::CheckWritable(std::string_view section, std::string_view key, std::string_view value) const {
+    const auto refuse = [&](const std::string& what) {
+        throw std::runtime_error("Cannot write \"" + std::string(key) + "\" of section \"" +
+                                 std::string(section) + "\" to \"" + FFileName + "\": " + what);
+    };
+    constexpr std::string_view lineBreaks = "\r\n";
+    if (section.find_first_of(lineBreaks) != std::string_view::npos ||
+        key.find_first_of(lineBreaks) != std::string_view::npos) {
+        refuse("a name holds a line break.");
     }
-    Save();
+    if (value.find_first_of(lineBreaks) != std::string_view::npos) {
+        refuse("the value holds a line break, which a settings file cannot keep.");
+    }
+    const std::string_view trimmedKey = TrimView(key);
+    if (section.find(']') != std::string_view::npos || key.find('=') != std::string_view::npos ||
+        trimmedKey.empty() || trimmedKey.front() == ';' || trimmedKey.front() == '[') {
+        refuse("the name cannot be kept in a settings file.");
+    }
+}
+
+template <class TChange> void TIniFile::Update(TChange&& change) {
+    // Read, change and write under the lock, from the file as it is now: two writers at once each
+    // keep the other's entries.
+    const TFileLock lock(FFileName);
+    FStamp.clear();
+    Load();
+    if (change()) {
+        Save();
+    }
 }
 
 void TIniFile::WriteInteger(std::string_view section, std::string_view key, long long value) {
@@ -271,27 +315,29 @@ bool TIniFile::ValueExists(std::string_view section, std::string_view key) const
 }
 
 void TIniFile::DeleteKey(std::string_view section, std::string_view key) {
-    Load();
-    const auto sectionLine = FindSection(section);
-    const auto keyLine = sectionLine < 0 ? -1 : FindKey(static_cast<std::size_t>(sectionLine), key);
-    if (keyLine < 0) {
-        return;
-    }
-    FLines.erase(FLines.begin() + keyLine);
-    FRaw.erase(FRaw.begin() + keyLine);
-    Save();
+    Update([&] {
+        const auto sectionLine = FindSection(section);
+        const auto keyLine = sectionLine < 0 ? -1 : FindKey(static_cast<std::size_t>(sectionLine), key);
+        if (keyLine < 0) {
+            return false;
+        }
+        FLines.erase(FLines.begin() + keyLine);
+        FRaw.erase(FRaw.begin() + keyLine);
+        return true;
+    });
 }
 
 void TIniFile::EraseSection(std::string_view section) {
-    Load();
-    const auto sectionLine = FindSection(section);
-    if (sectionLine < 0) {
-        return;
-    }
-    const auto end = static_cast<std::ptrdiff_t>(SectionEnd(static_cast<std::size_t>(sectionLine)));
-    FLines.erase(FLines.begin() + sectionLine, FLines.begin() + end);
-    FRaw.erase(FRaw.begin() + sectionLine, FRaw.begin() + end);
-    Save();
+    Update([&] {
+        const auto sectionLine = FindSection(section);
+        if (sectionLine < 0) {
+            return false;
+        }
+        const auto end = static_cast<std::ptrdiff_t>(SectionEnd(static_cast<std::size_t>(sectionLine)));
+        FLines.erase(FLines.begin() + sectionLine, FLines.begin() + end);
+        FRaw.erase(FRaw.begin() + sectionLine, FRaw.begin() + end);
+        return true;
+    });
 }
 
 void TIniFile::Save() {

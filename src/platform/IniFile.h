@@ -33,6 +33,11 @@ public:
     /// An integer, non-zero being true; text that is not an integer reads as `defaultValue`.
     bool ReadBool(std::string_view section, std::string_view key, bool defaultValue) const;
 
+    /// Writes the key under an exclusive lock of the file, re-read first, so that concurrent
+    /// writers lose nothing. Text that the file's encoding cannot hold turns a Windows-1252 file
+    /// into UTF-8 with a byte-order mark. Throws std::runtime_error, writing nothing, for a line
+    /// break anywhere, a section name with "]" or a key with "=" (or one starting with ";" or
+    /// "["): the file could not give them back.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     void WriteInteger(std::string_view section, std::string_view key, long long value);
     void WriteBool(std::string_view section, std::string_view key, bool value);
@@ -61,6 +66,10 @@ private:
     std::ptrdiff_t FindKey(std::size_t sectionLine, std::string_view key) const;
     /// End (exclusive) of the section whose header is at `sectionLine`.
     std::size_t SectionEnd(std::size_t sectionLine) const;
+    void CheckWritable(std::string_view section, std::string_view key, std::string_view value) const;
+    /// Runs `change` on the lines freshly read under the file's lock and saves them when it
+    /// answers true.
+    template <class TChange> void Update(TChange&& change);
     /// Refreshes the parsed lines when the file changed on disk since the last look.
     void Load() const;
     /// Writes the lines back, encoded the way the file was.

@@ -2,7 +2,11 @@
 // The per-user store that stands in for the current user's registry branch: one INI file under
 // the user's configuration folder, a key path such as "Software\Tarnwell\Kestrin" being a section
 // and a value a key of it. The file is private to the user (mode 0600): it holds saved logons.
+// Characters that the INI form cannot keep in a name or value are stored escaped ("%" + two
+// hexadecimal digits) and come back as written. Every write re-reads the file under its lock, so
+// processes writing the store at once lose nothing.
 
+#include "platform/Folders.h"
 #include "platform/IniFile.h"
 
 #include <optional>
@@ -27,6 +31,10 @@ public:
     std::optional<std::string> ReadString(std::string_view keyPath, std::string_view valueName) const;
     /// Writes the value, creating the key when missing. False when the store cannot be written.
     bool WriteString(std::string_view keyPath, std::string_view valueName, std::string_view text);
+    /// Holds the store's lock for a read-modify-write made of several calls (such as a list that
+    /// is read, reordered and written back); the calls inside nest in it.
+    [[nodiscard]] TFileLock LockForUpdate() const;
+
     bool KeyExists(std::string_view keyPath) const;
     bool ValueExists(std::string_view keyPath, std::string_view valueName) const;
     /// Names of the values of a key, in stored order.
@@ -38,6 +46,9 @@ public:
     bool DeleteKey(std::string_view keyPath);
 
 private:
+    /// Every key path of the file, as written.
+    std::vector<std::string> KeyPaths() const;
+
     TIniFile FIni;
 };
 

@@ -9,9 +9,12 @@
 #include "session/SourceSetOptions.h"
 #include "textsource/FileSourceOptions.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <typeinfo>
+#include <unistd.h>
 
 namespace kestrin {
 
@@ -94,6 +97,28 @@ std::string TConvertSession::Section() const {
 }
 
 void TConvertSession::SaveToFile(const std::string& fileName) {
+    // Every value is tried on a scratch file first: one that a session file cannot keep (a line
+    // break) is refused before the session file, its backup or the recent list is touched.
+    {
+        std::string scratch = (fs::temp_directory_path() / "kestrin-session.XXXXXX").string();
+        const int fd = ::mkstemp(scratch.data());
+        if (fd < 0) {
+            throw std::runtime_error("Cannot create a temporary file: " + std::string(std::strerror(errno)));
+        }
+        ::close(fd);
+        const auto removeScratch = [&] {
+            std::error_code error;
+            fs::remove(scratch, error);
+            fs::remove(scratch + ".lock", error);
+        };
+        try {
+            SaveModels(scratch);
+        } catch (...) {
+            removeScratch();
+            throw;
+        }
+        removeScratch();
+    }
     SessionFileName = fileName;
     KeepBackup(fileName);
     MruList().Add(fileName);

@@ -105,6 +105,7 @@ bool TConvertSessionExecutor::LogFileIsASource() {
         FBatchOutputer->ShowBatchMessage(message);
     }
     Global().Error("In TConvertSessionExecutor.Execute, " + message + " " + fileName);
+    AppendToUserErrorLog("[error]\t" + message + " " + fileName);
     return true;
 }
 

@@ -45,6 +45,9 @@ void TMruList::Add(const std::string& fileName) {
     if (const auto absolute = std::filesystem::absolute(fileName, error); !error) {
         path = absolute.lexically_normal().string();
     }
+    // Read, reorder and write back as one step: a run beside this one keeps its entry.
+    TUserStore store;
+    const auto lock = store.LockForUpdate();
     const std::vector<std::string> old = Items();
     std::vector<std::string> items = old;
     items.erase(std::remove(items.begin(), items.end(), path), items.end());
@@ -53,7 +56,6 @@ void TMruList::Add(const std::string& fileName) {
         items.resize(Capacity);
     }
     // Each store write rewrites the store file: only the entries that moved are written.
-    TUserStore store;
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (i < old.size() && old[i] == items[i]) {
             continue;

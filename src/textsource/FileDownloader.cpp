@@ -1,6 +1,7 @@
 #include "textsource/FileDownloader.h"
 
 #include "app/Errors.h"
+#include "app/Settings.h"
 #include "platform/TextConv.h"
 
 #include <cerrno>
@@ -173,7 +174,10 @@ public:
     char FErrorBuffer[CURL_ERROR_SIZE] = {};
 };
 
-TFileDownloader::TFileDownloader() {
+TFileDownloader::TFileDownloader()
+    : FConnectTimeout(static_cast<long>(TDownloadSettings::ConnectTimeout)),
+      FLowSpeedLimit(static_cast<long>(TDownloadSettings::LowSpeedLimit)),
+      FLowSpeedTime(static_cast<long>(TDownloadSettings::LowSpeedTime)) {
     InitCurlOnce();
     FHttp.reset(curl_easy_init());
     if (!FHttp) {
@@ -249,6 +253,12 @@ void TFileDownloader::Download(const std::string& url, const std::string& target
     curl_easy_setopt(http, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(http, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(http, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    // A server that accepts the connection and then says nothing must not hold the run for ever.
+    curl_easy_setopt(http, CURLOPT_CONNECTTIMEOUT, FConnectTimeout);
+    if (FLowSpeedLimit > 0 && FLowSpeedTime > 0) {
+        curl_easy_setopt(http, CURLOPT_LOW_SPEED_LIMIT, FLowSpeedLimit);
+        curl_easy_setopt(http, CURLOPT_LOW_SPEED_TIME, FLowSpeedTime);
+    }
     if (!FCaFile.empty()) {
         curl_easy_setopt(http, CURLOPT_CAINFO, FCaFile.c_str());
     }

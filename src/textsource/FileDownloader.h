@@ -50,6 +50,15 @@ public:
     /// A file of CA certificates to trust instead of the system's store (empty: the system's).
     void SetCaFile(const std::string& path) { FCaFile = path; }
 
+    /// Limits that end a download whose server stops answering (0 switches one off): seconds to
+    /// connect (TLS included), and a transfer slower than `lowSpeedLimit` bytes per second for
+    /// `lowSpeedTime` seconds. A new downloader takes them from the download settings.
+    void SetLimits(long connectTimeout, long lowSpeedLimit, long lowSpeedTime) {
+        FConnectTimeout = connectTimeout;
+        FLowSpeedLimit = lowSpeedLimit;
+        FLowSpeedTime = lowSpeedTime;
+    }
+
     /// GETs url into target. Throws EDownloadError on failure and EAbort after Stop.
     void Download(const std::string& url, const std::string& target);
     /// Ends the running download; it reports "Download Stopped.".
@@ -64,6 +73,9 @@ private:
 
     std::unique_ptr<void, TCurlDeleter> FHttp;
     std::string FCaFile;
+    long FConnectTimeout;
+    long FLowSpeedLimit;
+    long FLowSpeedTime;
     TDownloadMonitor* FMonitor = nullptr;
     /// -1 while the length is unknown (chunked, or no Content-Length).
     std::int64_t FContentLength = -1;

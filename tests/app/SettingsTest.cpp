@@ -1,12 +1,17 @@
 #include "app/Settings.h"
 
+#include "app/Log.h"
 #include "app/RegUtil.h"
 #include "app/UserFolders.h"
 #include "platform/Folders.h"
 #include "platform/UserStore.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kestrin {
 namespace {
@@ -47,6 +52,59 @@ TEST_F(SettingsTest, ReadBufferFallsBackToUnloadOnlyWhenFifty) {
         TDBReadSettings::Load();
         EXPECT_EQ(TDBReadSettings::ReadBuffer, c.expected) << c.config;
     }
+}
+
+TEST_F(SettingsTest, DownloadLimitsComeFromConfigWithDefaults) {
+    struct Case {
+        const char* config;
+        long long connect, limit, time;
+    } cases[] = {
+        {"", 30, 1, 60},
+        {"[Download]\nConnectTimeout=5\nLowSpeedLimit=100\nLowSpeedTime=2\n", 5, 100, 2},
+        {"[Download]\nConnectTimeout=-1\nLowSpeedLimit=x\nLowSpeedTime=0\n", 30, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.config);
+        WriteConfig(c.config);
+        TDownloadSettings::Load();
+        EXPECT_EQ(TDownloadSettings::ConnectTimeout, c.connect);
+        EXPECT_EQ(TDownloadSettings::LowSpeedLimit, c.limit);
+        EXPECT_EQ(TDownloadSettings::LowSpeedTime, c.time);
+    }
+}
+
+TEST_F(SettingsTest, AnUnreadableConfigGivesTheDefaultsAndAWarning) {
+    WriteConfig("[DBImport]\nDefaultFieldType=text\n[DBRead]\nReadBuffer=80\n");
+    const std::string config = DataFolder() + "config.ini";
+    ASSERT_EQ(::chmod(config.c_str(), 0), 0);
+    // Root reads any file: the check runs with an ordinary user's file access.
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        for (const std::string& folder :
+             {Home.Path(), Home.Path() + "/.local", Home.Path() + "/.local/share", DataFolder()}) {
+            ::chmod(folder.c_str(), 0755);
+        }
+        ::setfsuid(65534);
+    }
+    TMemoryLogAppender log;
+    log.Level = TLogLevel::Warn;
+    {
+        const TScopedAppender scoped(Global(), log);
+        ConfigWarnings().clear();
+        TDBImportSettings::DefaultFieldType = "old";
+        TDBImportSettings::Load();
+        TDBReadSettings::Load();
+    }
+    if (root) {
+        ::setfsuid(0);
+    }
+    EXPECT_EQ(TDBImportSettings::DefaultFieldType, "old"); // not read from the file
+    EXPECT_EQ(TDBReadSettings::ReadBuffer, 50);
+    ASSERT_EQ(ConfigWarnings().size(), 1u); // told once, not once per holder
+    EXPECT_NE(ConfigWarnings()[0].find(config), std::string::npos);
+    EXPECT_NE(log.GetText().find("[warn]\t"), std::string::npos);
+    ConfigWarnings().clear();
+    TDBImportSettings::DefaultFieldType.clear();
 }
 
 TEST_F(SettingsTest, DefaultFieldTypeRoundTrip) {

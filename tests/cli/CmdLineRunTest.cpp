@@ -9,8 +9,11 @@
 #include "support/TestSupport.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cstdlib>
 #include <filesystem>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -395,6 +398,43 @@ TEST_F(CmdLineRunTest, ALogFileThatIsADataFileIsLeftUntouchedAndNothingRuns) {
         EXPECT_EQ(StderrText, "Log File can not set to Source Data File.\n");
         EXPECT_EQ(Ids("orders"), "");
     }
+    // The user's error log in the data folder keeps the refusal of both runs.
+    const Lines errors = LogLines(Home.Path() + "/.local/share/Kestrin/exception.log");
+    EXPECT_EQ(errors, Lines(2, "[error]\tLog File can not set to Source Data File. " + source));
+}
+
+TEST_F(CmdLineRunTest, DownloadsAreLoggedAsTheyHappenAndAServerThatNeverAnswersEndsTheRun) {
+    // A listening socket that nobody serves; the download gives up after one second without data.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/web.csv";
+    std::filesystem::create_directories(Home.Path() + "/.local/share/Kestrin");
+    test::WriteFile(Home.Path() + "/.local/share/Kestrin/config.ini", "[Download]\r\nLowSpeedTime=1\r\n");
+
+    const std::string local = Dir.File("in put/web.csv");
+    const std::string session = WriteSession("web.ldr", local, "orders", "SourceUrl=" + url + "\r\n");
+    EXPECT_EQ(Kestrin(LogonParams() + " session=" + Quoted(session) + " logfile=" + Quoted(Log)), 0);
+    const Lines lines = LogLines(Log);
+    ASSERT_EQ(lines.size(), 6u) << test::ReadFile(Log);
+    EXPECT_EQ(lines[0], "[info]\t" + session);
+    EXPECT_EQ(lines[1], "[info]\tStart download");
+    EXPECT_EQ(lines[4], "[info]\tEnd download");
+    EXPECT_NE(lines[5].find("[error]\tDownload exception: "), std::string::npos) << lines[5];
+    EXPECT_NE(lines[5].find("too slow"), std::string::npos) << lines[5];
+    EXPECT_FALSE(std::filesystem::exists(local));
+
+    // A log file that is the download's target is refused before anything is fetched or written.
+    EXPECT_EQ(Kestrin(LogonParams() + " session=" + Quoted(session) + " logfile=" + Quoted(local)), 0);
+    EXPECT_EQ(StderrText, "Log File can not set to Source Data File.\n");
+    EXPECT_FALSE(std::filesystem::exists(local));
+    ::close(listener);
 }
 
 TEST_F(CmdLineRunTest, TestServerSettingsWithShellCharactersReadBackUnchanged) {

@@ -5,6 +5,7 @@
 #include "platform/UserStore.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -82,6 +83,27 @@ TEST_F(LogonOptionTest, RegistryRoundTripWithLayout) {
     ExpectSameLogon(loaded, saved);
     EXPECT_TRUE(loaded.PasswordEncrypted);
     EXPECT_TRUE(loaded.SSHOption.SSHPasswordEncrypted);
+}
+
+TEST_F(LogonOptionTest, LogonsOfAnyDatabaseNameStayApart) {
+    // "]" would end the key's section header, "=" and line breaks would split a line.
+    const std::vector<std::string> databases = {"sales]2024", "sales", "a=b", "two\nlines", "[x]"};
+    for (const auto& database : databases) {
+        auto o = SampleOption();
+        o.Database = database;
+        o.SaveToRegistry("loader@db.example.org:5433:" + database);
+    }
+    std::vector<std::string> names;
+    TPostgresDBLogonOption().GetNameList(names);
+    ASSERT_EQ(names.size(), databases.size());
+    for (const auto& database : databases) {
+        EXPECT_NE(std::find(names.begin(), names.end(), "loader@db.example.org:5433:" + database),
+                  names.end());
+        TPostgresDBLogonOption loaded;
+        loaded.LoadFromRegistry("loader@db.example.org:5433:" + database);
+        EXPECT_EQ(loaded.Database, database);
+        EXPECT_EQ(loaded.Password, "s3cret!");
+    }
 }
 
 TEST_F(LogonOptionTest, RegistryKeepsNoPasswordWithoutSavePassword) {

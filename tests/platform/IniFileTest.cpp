@@ -3,7 +3,9 @@
 #include "app/MyIniFile.h"
 #include "support/TestSupport.h"
 
+#include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kestrin {
 namespace {
@@ -110,6 +112,87 @@ TEST_F(IniFileTest, FirstWriteCreatesTheFileAndSeesLaterChanges) {
     EXPECT_EQ(ReadFile(Path), "[Load]\nk=v\n");
     WriteFile(Path, "[Load]\nk=changed on disk\n");
     EXPECT_EQ(ini.ReadString("Load", "k", ""), "changed on disk");
+}
+
+TEST_F(IniFileTest, RefusesWhatTheFileCouldNotGiveBack) {
+    const std::string before = "[Load]\r\nSourceFile=a.csv\r\n";
+    WriteFile(Path, before);
+    TIniFile ini(Path);
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"Load", "SourceFile", "a.csv\r\n[TargetDB]\r\nServer=evil"}, // would inject a section
+        {"Load", "SourceFile", "a\nb"},
+        {"Load", "SourceFile", "a\rb"},
+        {"Load", "Source\nFile", "x"},
+        {"Lo\nad", "SourceFile", "x"},
+        {"Load]x", "SourceFile", "x"},
+        {"Load", "Source=File", "x"},
+        {"Load", ";SourceFile", "x"},
+    };
+    for (const auto& c : cases) {
+        try {
+            ini.WriteString(c.section, c.key, c.value);
+            ADD_FAILURE() << "written: " << c.key << "=" << c.value;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(Path), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(ReadFile(Path), before);
+}
+
+TEST_F(IniFileTest, TextWindows1252CannotHoldTurnsTheFileIntoUtf8) {
+    WriteFile(Path, "[Load]\r\nName=M\xFCller\r\n");
+    TIniFile ini(Path);
+    ini.WriteString("Load", "SourceFile",
+                    "/data/\xC5\x81\xC3\xB3"
+                    "d\xC5\xBA/"); // /data/Łódź/
+    EXPECT_EQ(ReadFile(Path), "\xEF\xBB\xBF[Load]\r\nName=M\xC3\xBCller\r\nSourceFile=/data/\xC5\x81\xC3\xB3"
+                              "d\xC5\xBA/\r\n");
+    EXPECT_EQ(TIniFile(Path).ReadString("Load", "SourceFile", ""), "/data/\xC5\x81\xC3\xB3"
+                                                                   "d\xC5\xBA/");
+    EXPECT_EQ(TIniFile(Path).ReadString("Load", "Name", ""), "M\xC3\xBCller");
+}
+
+TEST_F(IniFileTest, WritesReachTheFileBehindLinksAndKeepItsModeAndOwner) {
+    const std::string target = Dir.File("real.ldr");
+    WriteFile(target, "[Load]\nk=old\n");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+    }
+    std::filesystem::create_directory(Dir.File("links"));
+    std::filesystem::create_symlink("../real.ldr", Dir.File("links/sym.ldr")); // a relative link
+    std::filesystem::create_hard_link(target, Dir.File("hard.ldr"));
+
+    TIniFile(Dir.File("links/sym.ldr")).WriteString("Load", "k", "via symlink");
+    EXPECT_TRUE(std::filesystem::is_symlink(Dir.File("links/sym.ldr")));
+    EXPECT_EQ(TIniFile(target).ReadString("Load", "k", ""), "via symlink");
+    EXPECT_EQ(TIniFile(Dir.File("hard.ldr")).ReadString("Load", "k", ""), "via symlink");
+
+    TIniFile(Dir.File("hard.ldr")).WriteString("Load", "k", "via hard link");
+    EXPECT_EQ(TIniFile(target).ReadString("Load", "k", ""), "via hard link");
+    EXPECT_EQ(std::filesystem::hard_link_count(target), 2u);
+
+    // Once the hard link is gone the file is replaced whole; mode and owner stay all along.
+    std::filesystem::remove(Dir.File("hard.ldr"));
+    TIniFile(target).WriteString("Load", "k", "alone");
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(st.st_gid, 65534u);
+    }
+    EXPECT_EQ(ReadFile(target), "[Load]\nk=alone\n");
+    // No temporary file is left beside it; the lock files are.
+    for (const auto& entry : std::filesystem::directory_iterator(Dir.Path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "real.ldr" || name == "links" || name.ends_with(".ldr.lock")) << name;
+    }
 }
 
 } // namespace

@@ -266,6 +266,27 @@ TEST_F(SessionLoadTest, SectionDecidesOverExtensionAndSessionsRoundTrip) {
     EXPECT_TRUE(copy->SameAs(session));
 }
 
+TEST_F(SessionLoadTest, AValueWithALineBreakIsRefusedBeforeTheFileIsTouched) {
+    test::WriteFile(Dir.File("a.csv"), "id,v\n1,2\n");
+    const auto file = Dir.File("one.ldr");
+    const std::string text =
+        "[Load]\r\nConvertType=TxtToTable\r\nSourceType=Txt\r\nDestType=Table\r\nSourceFile=" +
+        Dir.File("a.csv") + "\r\nSourceDelimiter=,\r\nSourceHeader=-1\r\nTableName=t\r\n";
+    test::WriteFile(file, text);
+    std::unique_ptr<TTaskSession> loaded = Factory.LoadSession(file);
+    auto& session = dynamic_cast<TConvertSession&>(*loaded);
+    auto& source = dynamic_cast<TTxtSourceOptions&>(session.SourceSetOptions().SourceOptions());
+    source.SetSourceFile(Dir.File("a.csv") + "\r\n[TargetDB]\r\nServer=elsewhere");
+    try {
+        session.SaveToFile(file);
+        ADD_FAILURE() << "saved";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("line break"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(test::ReadFile(file), text);
+    EXPECT_FALSE(std::filesystem::exists(file + ".bak"));
+}
+
 TEST_F(SessionLoadTest, ExecutorAndCommandLineOutputer) {
     EXPECT_NE(dynamic_cast<TConvertSessionExecutor*>(Factory.NewExecutor().get()), nullptr);
     auto outputer = Factory.NewOutputer(Dir.File("s.ldr"), Dir.File("run.log"));
