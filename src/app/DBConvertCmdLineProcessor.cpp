@@ -1,5 +1,6 @@
 #include "app/DBConvertCmdLineProcessor.h"
 
+#include "app/CmdLineOutcome.h"
 #include "app/ConvertSessionCmdHandler.h"
 #include "pgaccess/DBLogon.h"
 #include "pgaccess/DBObjectFactory.h"
@@ -52,6 +53,7 @@ TDBConvertCmdLineProcessor::TDBConvertCmdLineProcessor(TDBObjectFactory* sourceD
 bool TDBConvertCmdLineProcessor::ProcessCommand() {
     SessionFileName = GetParam("session");
     if (!Logon()) {
+        TCmdLineOutcome::NoteFailure();
         return false;
     }
     WorkspaceFileName = GetParam("workspace");
@@ -148,6 +150,7 @@ bool TDBConvertCmdLineProcessor::Logon() {
 void TDBConvertCmdLineProcessor::RunWorkspace() {
     if (!FileExists(WorkspaceFileName)) {
         CmdLineLogger.Error("workspace file: " + WorkspaceFileName + " not exists.");
+        TCmdLineOutcome::NoteFailure();
         return;
     }
     // Nothing is written to the log file before the session run first has shown it is no data
@@ -171,14 +174,17 @@ void TDBConvertCmdLineProcessor::RunWorkspace() {
 bool TDBConvertCmdLineProcessor::RunSession(const std::string& sessionFileName) {
     if (!FileExists(sessionFileName)) {
         CmdLineLogger.Error("session file: " + sessionFileName + " not exists.");
+        TCmdLineOutcome::NoteFailure();
         return true;
     }
     if (!FSessionFactory || !FSessionFactory->IsSessionFile(sessionFileName)) {
         CmdLineLogger.Info(sessionFileName);
         CmdLineLogger.Error("invalid session file: " + sessionFileName);
+        TCmdLineOutcome::NoteFailure();
         return true;
     }
     TConvertSessionCmdHandler handler(*FSessionFactory);
+    handler.Console = Console();
     // The log file may be one of the session's data files, which only the loaded session can
     // tell: what loading logs (a download, say) waits until the file is known to be a log file.
     std::unique_ptr<TTaskSession> session;
@@ -191,10 +197,14 @@ bool TDBConvertCmdLineProcessor::RunSession(const std::string& sessionFileName) 
         throw;
     }
     if (session && RefuseLogFileOnSource(*session)) {
+        TCmdLineOutcome::NoteFailure();
         return false;
     }
     ReleaseLogFile(before, sessionFileName);
-    handler.Execute(session.get(), sessionFileName, LogFileName);
+    TCmdLineOutcome::NoteRan();
+    if (!handler.Execute(session.get(), sessionFileName, LogFileName)) {
+        TCmdLineOutcome::NoteFailure();
+    }
     return true;
 }
 
@@ -222,9 +232,11 @@ void TDBConvertCmdLineProcessor::ExecuteSqlFile() {
     }
     if (!factory) {
         CmdLineLogger.Error("can not execute sql file, check your parameter sql/source_sql/dest_sql.");
+        TCmdLineOutcome::NoteFailure();
         return;
     }
     CmdLineLogger.Info("start execute sql.");
+    TCmdLineOutcome::NoteRan();
     try {
         const auto executor = TDBObjectFactory::CreateSqlExecutor(factory->GetConnection());
         const std::string script = ReadTextFile(SqlFileName);
@@ -232,6 +244,7 @@ void TDBConvertCmdLineProcessor::ExecuteSqlFile() {
         executor->ExecuteSql(script);
     } catch (const std::exception& e) {
         CmdLineLogger.Error(std::string("exception: ") + e.what());
+        TCmdLineOutcome::NoteFailure();
     }
     CmdLineLogger.Info("end execute sql.");
 }
