@@ -145,6 +145,21 @@ protected:
         test::WriteFile(source, "id,name,placed\n1,a,01/02/2024\n2,b,31/02/2024\n3,c,03/02/2024\n");
         return WriteSession("dirty.ldr", source);
     }
+    /// A folder session of two files, the second of which is gone when its turn comes.
+    std::string FolderSession() const {
+        const std::string folder = Dir.File("set");
+        std::filesystem::create_directories(folder);
+        test::WriteFile(folder + "/a.csv", "id,name,placed\n1,a,01/01/2024\n");
+        std::filesystem::create_symlink(Dir.File("gone.csv"), folder + "/b.csv");
+        const std::string path = Dir.File("set.ldm");
+        test::WriteFile(
+            path,
+            "[Load]\r\nConvertType=TxtSetToTable\r\nSourceType=TxtSet\r\nDestType=Table\r\nDataFolder=" +
+                folder + "\r\nFilter=*.csv\r\nSourceDelimiter=,\r\nSourceHeader=-1\r\nDestSchema=" + Schema +
+                "\r\nDestTable=orders\r\nLoadType=0\r\nDestFields=id###|name###|placed##DD/MM/"
+                "YYYY#\r\n");
+        return path;
+    }
     std::string CleanSession() const {
         const std::string source = Dir.File("clean.csv");
         test::WriteFile(source, "id,name,placed\n1,a,01/02/2024\n2,b,02/02/2024\n");
@@ -224,6 +239,16 @@ TEST_F(CmdLineConsoleTest, ErrorsAndTheSummaryGoToStandardErrorOnlyWhenNoLogFile
     EXPECT_EQ(run.Stderr.find("Start Convert"), std::string::npos) << run.Stderr;
     EXPECT_EQ(run.Stderr.find("\r"), std::string::npos) << "no progress line off a terminal";
 
+    // A folder session tells the file it could not read and sums up.
+    Exec("TRUNCATE " + Schema + ".orders");
+    run = Run(With(Logon(), {"session=" + FolderSession()}));
+    EXPECT_TRUE(run.Stderr.starts_with("Convert Failed\nConvertSessionExecutor.Convert ")) << run.Stderr;
+    EXPECT_NE(
+        run.Stderr.find("Total Convert Records: 1\nTotal 2 files\nConverted 2 files\nSucceeded 1 files\n"
+                        "Failed (partly) 1 files\nFailed (partly) files:\n"),
+        std::string::npos)
+        << run.Stderr;
+
     // With a log file everything goes there, as always, and standard error stays quiet.
     Exec("TRUNCATE " + Schema + ".orders");
     for (const std::string& session : {missing, dirty}) {
@@ -254,6 +279,7 @@ TEST_F(CmdLineConsoleTest, TheExitStatusTellsTheOutcomeOnlyWhenAskedFor) {
         {"all succeeded", With(Logon(), {"session=" + clean}), 0},
         {"rows refused", With(Logon(), {"session=" + dirty}), 1},
         {"one session of a workspace missing", With(Logon(), {"workspace=" + workspace}), 1},
+        {"a file of a folder failed", With(Logon(), {"session=" + FolderSession()}), 1},
         {"script failed", With(Logon(), {"sql=" + badSql}), 1},
         {"session missing", With(Logon(), {"session=" + missing}), 2},
         {"logon failed", {"session=" + clean}, 2},
