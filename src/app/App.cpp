@@ -1,5 +1,6 @@
 #include "app/App.h"
 
+#include "app/CmdLineOutcome.h"
 #include "app/ErrorReport.h"
 #include "app/Errors.h"
 #include "app/UserFolders.h"
@@ -93,6 +94,7 @@ void TApp::Run() {
             // What escapes the run could not reach its log file; standard error is what is left.
             Global().Debug(e.what());
             std::fprintf(stderr, "%s\n", e.what());
+            TCmdLineOutcome::NoteFailure();
         }
         return;
     }

@@ -1,5 +1,8 @@
 #include "app/CmdLineProcessor.h"
 
+#include "app/CmdLineConsole.h"
+#include "app/CmdLineHelp.h"
+#include "app/CmdLineOutcome.h"
 #include "app/Settings.h"
 #include "platform/CommandLine.h"
 #include "platform/TextConv.h"
@@ -93,6 +96,7 @@ bool TCmdLineProcessor::Execute() {
     try {
         result = ProcessCommand();
     } catch (const std::exception& e) {
+        TCmdLineOutcome::NoteFailure();
         try {
             CmdLineLogger.Error(e.what());
         } catch (const std::exception& logError) {
@@ -168,10 +172,23 @@ bool TCmdLineProcessor::ParseParams() {
         Global().Debug("command-line parameter: " + LoggableParam(Params.back()));
     }
     LogFileName = GetParam("logfile");
+    FConsole = std::make_unique<TCmdLineConsole>(Params, LogFileName, CmdLineLogger);
+    // A word that is no name=value is told, not ignored. A run that answers with its outcome
+    // does not run with parameters it cannot read: it might do something else than meant.
+    const auto unknown = UnknownParams(Params);
+    for (const auto& param : unknown) {
+        TellOnStderr(UnknownParamMessage(param));
+    }
+    if (!unknown.empty() && ExitStatusWanted(Params)) {
+        TellOnStderr("kestrin: nothing was run.");
+        TCmdLineOutcome::NoteFailure();
+        return false;
+    }
     // Nothing runs when its record cannot be kept: a run whose every outcome goes to a log that
     // cannot be written would otherwise end silently with exit code 0.
     if (std::string reason; !LogFileName.empty() && !CanAppendTo(LogFileName, reason)) {
         TellOnStderr("Cannot write log file " + LogFileName + ": " + reason + "; nothing was run.");
+        TCmdLineOutcome::NoteFailure();
         return false;
     }
     if (!FLogAppender) {

@@ -11,6 +11,7 @@
 
 namespace kestrin {
 
+class TCmdLineConsole;
 class TSessionObjectFactory;
 
 /// Reads the parameters, opens the "cmdline" logger on the "logfile" parameter and runs the
@@ -51,6 +52,8 @@ protected:
     /// Writes the held lines to the log file, with `insertLine` (when not empty) logged as if
     /// it had come after the first `insertAt` of them, and goes on logging there.
     void ReleaseLogFile(std::size_t insertAt = 0, const std::string& insertLine = {});
+    /// What standard error shows of this run; null until the parameters are parsed.
+    TCmdLineConsole* Console() const { return FConsole.get(); }
 
     TSessionObjectFactory* FSessionFactory;
 
@@ -59,6 +62,7 @@ private:
     std::unique_ptr<TFileLogAppender> FLogAppender;
     /// The lines logged while the log file is held; null when it is not.
     std::unique_ptr<TLogAppender> FHeldLines;
+    std::unique_ptr<TCmdLineConsole> FConsole;
 };
 
 } // namespace kestrin

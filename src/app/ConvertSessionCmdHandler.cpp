@@ -1,5 +1,6 @@
 #include "app/ConvertSessionCmdHandler.h"
 
+#include "app/CmdLineConsole.h"
 #include "session/Outputer.h"
 #include "session/SessionExecutor.h"
 #include "session/SessionObjectFactory.h"
@@ -13,7 +14,7 @@ std::unique_ptr<TTaskSession> TConvertSessionCmdHandler::Load(const std::string&
     return FSessionFactory.LoadSession(sessionFileName);
 }
 
-void TConvertSessionCmdHandler::Execute(TTaskSession* session, const std::string& sessionFileName,
+bool TConvertSessionCmdHandler::Execute(TTaskSession* session, const std::string& sessionFileName,
                                         const std::string& logFileName) {
     const std::unique_ptr<TOutputer> outputer = FSessionFactory.NewOutputer(sessionFileName, logFileName);
     const std::unique_ptr<TSessionExecutor> executor = FSessionFactory.NewExecutor();
@@ -22,9 +23,12 @@ void TConvertSessionCmdHandler::Execute(TTaskSession* session, const std::string
                                  ": this program has no runner for it.");
     }
     executor->SetSession(*session);
+    if (Console) {
+        Console->Attach(*outputer);
+    }
     executor->SetOutputer(*outputer);
     executor->IsCmdLine = true;
-    executor->Execute();
+    return executor->Execute() && executor->FailedItemCount == 0;
 }
 
 } // namespace kestrin

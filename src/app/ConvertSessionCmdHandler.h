@@ -6,6 +6,7 @@
 
 namespace kestrin {
 
+class TCmdLineConsole;
 class TSessionObjectFactory;
 class TTaskSession;
 
@@ -20,8 +21,11 @@ public:
     /// The session of the file; exceptions (a session that cannot be loaded, for one) go to the
     /// caller. Null when the factory has no session class for the file.
     std::unique_ptr<TTaskSession> Load(const std::string& sessionFileName);
-    /// Runs a session `Load` gave; a null session raises.
-    void Execute(TTaskSession* session, const std::string& sessionFileName, const std::string& logFileName);
+    /// Runs a session `Load` gave; a null session raises. True when every item succeeded.
+    bool Execute(TTaskSession* session, const std::string& sessionFileName, const std::string& logFileName);
+
+    /// What standard error shows of the run (borrowed; null for nothing).
+    TCmdLineConsole* Console = nullptr;
 
 private:
     TSessionObjectFactory& FSessionFactory;

@@ -1,5 +1,6 @@
 #include "app/DBConvertCmdLineProcessor.h"
 
+#include "app/CmdLineOutcome.h"
 #include "app/ConvertSessionCmdHandler.h"
 #include "app/MyIniFile.h"
 #include "app/UserFolders.h"
@@ -55,6 +56,7 @@ TDBConvertCmdLineProcessor::TDBConvertCmdLineProcessor(TDBObjectFactory* sourceD
 bool TDBConvertCmdLineProcessor::ProcessCommand() {
     SessionFileName = GetParam("session");
     if (!Logon()) {
+        TCmdLineOutcome::NoteFailure();
         return false;
     }
     WorkspaceFileName = GetParam("workspace");
@@ -153,6 +155,7 @@ bool TDBConvertCmdLineProcessor::Logon() {
 void TDBConvertCmdLineProcessor::RunWorkspace() {
     if (!FileExists(WorkspaceFileName)) {
         CmdLineLogger.Error("workspace file: " + WorkspaceFileName + " not exists.");
+        TCmdLineOutcome::NoteFailure();
         return;
     }
     // Nothing is written to the log file before the session run first has shown it is no data
@@ -176,14 +179,17 @@ void TDBConvertCmdLineProcessor::RunWorkspace() {
 bool TDBConvertCmdLineProcessor::RunSession(const std::string& sessionFileName) {
     if (!FileExists(sessionFileName)) {
         CmdLineLogger.Error("session file: " + sessionFileName + " not exists.");
+        TCmdLineOutcome::NoteFailure();
         return true;
     }
     if (!FSessionFactory || !FSessionFactory->IsSessionFile(sessionFileName)) {
         CmdLineLogger.Info(sessionFileName);
         CmdLineLogger.Error("invalid session file: " + sessionFileName);
+        TCmdLineOutcome::NoteFailure();
         return true;
     }
     TConvertSessionCmdHandler handler(*FSessionFactory);
+    handler.Console = Console();
     // The log file may be one of the session's data files, which in general only the loaded
     // session can tell: what loading logs waits until the file is known to be a log file. A
     // session that downloads its source while loading is told apart from its file beforehand, so
@@ -195,6 +201,7 @@ bool TDBConvertCmdLineProcessor::RunSession(const std::string& sessionFileName) 
     if (const std::string target = DownloadTarget(sessionFileName); !target.empty()) {
         if (NamesFile(LogFileName, target)) {
             RefuseLogFile();
+            TCmdLineOutcome::NoteFailure();
             return false;
         }
         ReleaseLogFile(before, sessionFileName);
@@ -210,12 +217,16 @@ bool TDBConvertCmdLineProcessor::RunSession(const std::string& sessionFileName) 
     }
     if (session && !LogFileName.empty() && session->IsItemSourceFile(LogFileName)) {
         RefuseLogFile();
+        TCmdLineOutcome::NoteFailure();
         return false;
     }
     if (!released) {
         ReleaseLogFile(before, sessionFileName);
     }
-    handler.Execute(session.get(), sessionFileName, LogFileName);
+    TCmdLineOutcome::NoteRan();
+    if (!handler.Execute(session.get(), sessionFileName, LogFileName)) {
+        TCmdLineOutcome::NoteFailure();
+    }
     return true;
 }
 
@@ -263,9 +274,11 @@ void TDBConvertCmdLineProcessor::ExecuteSqlFile() {
     }
     if (!factory) {
         CmdLineLogger.Error("can not execute sql file, check your parameter sql/source_sql/dest_sql.");
+        TCmdLineOutcome::NoteFailure();
         return;
     }
     CmdLineLogger.Info("start execute sql.");
+    TCmdLineOutcome::NoteRan();
     try {
         const auto executor = TDBObjectFactory::CreateSqlExecutor(factory->GetConnection());
         const std::string script = ReadTextFile(SqlFileName);
@@ -273,6 +286,7 @@ void TDBConvertCmdLineProcessor::ExecuteSqlFile() {
         executor->ExecuteSql(script);
     } catch (const std::exception& e) {
         CmdLineLogger.Error(std::string("exception: ") + e.what());
+        TCmdLineOutcome::NoteFailure();
     }
     CmdLineLogger.Info("end execute sql.");
 }

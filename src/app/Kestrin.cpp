@@ -1,5 +1,7 @@
 #include "app/Kestrin.h"
 
+#include "app/CmdLineHelp.h"
+#include "app/CmdLineOutcome.h"
 #include "app/DebugHelper.h"
 #include "app/Errors.h"
 #include "app/Settings.h"
@@ -24,6 +26,10 @@ TKestrin& TKestrin::Instance() {
 
 int RunProgram(int argc, const char* const* argv) {
     SetCommandLine(argc, argv);
+    const TParamList params = ProgramParams();
+    if (const auto answered = AnswerInfoRequest(params)) {
+        return *answered;
+    }
     TDebugHelper::Initialize();
     // Sessions with a web address fetch their file through libcurl.
     TFileSourceOptions::Downloader = [](const std::string& url, const std::string& target) {
@@ -42,7 +48,8 @@ int RunProgram(int argc, const char* const* argv) {
         // Construction was abandoned; the reason has been shown.
     }
     TDebugHelper::Finalize();
-    return 0;
+    // 0 unless the unattended run asked to answer with its outcome.
+    return CmdLineExitCode(params);
 }
 
 } // namespace kestrin

@@ -47,9 +47,24 @@ void TConvertSessionExecutor::Output(const std::string& line) {
     Global().Debug(line);
 }
 
+void TConvertSessionExecutor::OutputError(const std::string& line) {
+    if (FOutputer) {
+        FOutputer->OutputError(line);
+    }
+    Global().Debug(line);
+}
+
+void TConvertSessionExecutor::OutputSummary(const std::string& line) {
+    if (FOutputer) {
+        FOutputer->OutputSummary(line);
+    }
+    Global().Debug(line);
+}
+
 bool TConvertSessionExecutor::Execute() {
     // A stop requested while no run was under way is not meant for this run.
     FStopping = false;
+    FailedItemCount = 0;
     DumpRecentSession();
     bool result = false;
     auto* convertOutputer = dynamic_cast<TConvertOutputer*>(FOutputer);
@@ -71,7 +86,7 @@ bool TConvertSessionExecutor::Execute() {
     } catch (const std::exception& e) {
         try {
             if (FOutputer) {
-                FOutputer->Output(e.what());
+                FOutputer->OutputError(e.what());
             }
         } catch (const std::exception& outputError) {
             Global().Error(std::string("In TConvertSessionExecutor.Execute, ") + outputError.what());
@@ -201,19 +216,20 @@ void TConvertSessionExecutor::Convert() {
     }
     FStopping = false;
 
-    Output("Total Convert Records: " + std::to_string(TotalRecords));
+    FailedItemCount = static_cast<int>(failed.size());
+    OutputSummary("Total Convert Records: " + std::to_string(TotalRecords));
     Output("End Convert");
     if (ItemCount > 1) {
         const int visited = i;
         const int failedCount = static_cast<int>(failed.size());
-        Output("Total " + std::to_string(ItemCount) + " " + noun);
-        Output("Converted " + std::to_string(visited) + " " + noun);
-        Output("Succeeded " + std::to_string(visited - failedCount) + " " + noun);
-        Output("Failed (partly) " + std::to_string(failedCount) + " " + noun);
+        OutputSummary("Total " + std::to_string(ItemCount) + " " + noun);
+        OutputSummary("Converted " + std::to_string(visited) + " " + noun);
+        OutputSummary("Succeeded " + std::to_string(visited - failedCount) + " " + noun);
+        OutputSummary("Failed (partly) " + std::to_string(failedCount) + " " + noun);
         if (failedCount > 0) {
-            Output("Failed (partly) " + noun + ":");
+            OutputSummary("Failed (partly) " + noun + ":");
             for (const auto& name : failed) {
-                Output(name);
+                OutputSummary(name);
             }
         }
     }
@@ -243,11 +259,11 @@ bool TConvertSessionExecutor::IsFileInUseMessage(const std::string& message) {
 
 void TConvertSessionExecutor::ReportFailure(const std::exception& error, const std::string& where) {
     const std::string message = error.what();
-    Output("Convert Failed");
-    Output("ConvertSessionExecutor.Convert " + where + " Exception");
-    Output(message);
+    OutputError("Convert Failed");
+    OutputError("ConvertSessionExecutor.Convert " + where + " Exception");
+    OutputError(message);
     if (IsFileInUseMessage(message)) {
-        Output("Please close data file if it is opened in other application.");
+        OutputError("Please close data file if it is opened in other application.");
     }
     ReportItemStatus("Failed");
     Global().Error("In " + where + ", " + message);

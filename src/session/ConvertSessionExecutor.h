@@ -46,6 +46,10 @@ public:
 protected:
     /// Sends the line to the outputer and to the debug log.
     void Output(const std::string& line);
+    /// The same for a line that tells of a failure.
+    void OutputError(const std::string& line);
+    /// The same for a line of the closing summary.
+    void OutputSummary(const std::string& line);
     void ReportFailure(const std::exception& error, const std::string& where);
     /// Tells the batch outputer how the current item ended.
     void ReportItemStatus(const std::string& status);

@@ -23,15 +23,48 @@ void TConvertOutputer::BindStatus() {
     Status->OnProgress = [this](TConvertStatus&) { ShowProgress(); };
 }
 
+void TLogConvertOutputer::OutputError(const std::string& line) {
+    Output(line);
+    if (ConsoleLine) {
+        ConsoleLine(line);
+    }
+}
+
+void TLogConvertOutputer::OutputSummary(const std::string& line) {
+    Output(line);
+    if (ConsoleLine) {
+        ConsoleLine(line);
+    }
+}
+
 void TLogConvertOutputer::ShowError() {
-    Output(Status->LastError);
+    OutputError(Status->LastError);
 }
 
 void TLogConvertOutputer::ShowStopMessage() {
-    Output(Status->Message);
+    OutputError(Status->Message);
+}
+
+void TLogConvertOutputer::ShowStart() {
+    if (Progress) {
+        Progress->StartNow();
+        Progress->SetTotal(Status->TotalRows);
+        Progress->SetUpdateInterval(TProgressMonitor::UpdateIntervalFor(Status->TotalRows));
+        Progress->SetProgress(0);
+    }
+}
+
+void TLogConvertOutputer::ShowProgress() {
+    if (Progress) {
+        Progress->SetProgress(Status->ConvertedRows);
+    }
 }
 
 void TLogConvertOutputer::ShowEnd() {
+    if (Progress) {
+        Progress->SetTotal(Status->TotalRows);
+        Progress->SetFinal(Status->ConvertedRows);
+    }
     if (!Status->SourceDesc.empty() && !Status->DestDesc.empty()) {
         Output(Status->SourceDesc);
         Output(Status->DestDesc);

@@ -22,6 +22,10 @@ public:
     virtual void BindStatus() = 0;
     virtual void Clear() {}
     virtual void Output(const std::string& line);
+    /// A line that tells of a failure. Like any line here; an outputer may show it elsewhere too.
+    virtual void OutputError(const std::string& line) { Output(line); }
+    /// A line of a run's closing summary (the record total, the summary of several items).
+    virtual void OutputSummary(const std::string& line) { Output(line); }
 };
 
 /// An outputer that follows the record loop's status through its events.
@@ -44,6 +48,14 @@ protected:
 /// The command-line outputer: errors, the stop message and the end lines.
 class TLogConvertOutputer : public TConvertOutputer {
 public:
+    /// Also receives the error and summary lines (standard error of a run that keeps no log
+    /// file); unset for none.
+    std::function<void(const std::string&)> ConsoleLine;
+    /// Follows the record count while an item runs (borrowed; null for none).
+    TProgressMonitor* Progress = nullptr;
+
+    void OutputError(const std::string& line) override;
+    void OutputSummary(const std::string& line) override;
     /// converted + " records    Elapsed: " + elapsed, and ".  " + errors + " rows can not
     /// convert." when records failed.
     static std::string RecordsLine(const TConvertStatus& status);
@@ -51,9 +63,9 @@ public:
 protected:
     void ShowError() override;
     void ShowStopMessage() override;
-    void ShowStart() override {}
+    void ShowStart() override;
     void ShowEnd() override;
-    void ShowProgress() override {}
+    void ShowProgress() override;
 };
 
 /// The execution page's outputer: lines go to the page's memo (and the log file), the status

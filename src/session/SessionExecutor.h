@@ -12,6 +12,8 @@ public:
 
     /// Set by the command-line handler.
     bool IsCmdLine = false;
+    /// Items of the last run that failed or were converted only in part.
+    int FailedItemCount = 0;
 
     /// The session is borrowed.
     virtual void SetSession(TTaskSession& session) { FSession = &session; }
