@@ -133,7 +133,7 @@ write_env() {
     } >"$env_file"
     # Run through sudo: the file belongs to the user who ran the tests, who reads it.
     if [ -n "${SUDO_UID:-}" ] && [ "$(id -u)" = 0 ]; then
-        chown "$SUDO_UID:${SUDO_GID:-$SUDO_UID}" "$state" "$env_file"
+        chown "$SUDO_UID:${SUDO_GID:-$SUDO_UID}" "$env_file"
     fi
 }
 
@@ -231,6 +231,8 @@ needs_root() {
     esac
 }
 if [ "$(id -u)" != 0 ] && needs_root && command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+    # The folder is the caller's, as the other servers' settings files go there too.
+    mkdir -p "$state"
     exec sudo -n bash "$0" "$command" "$state"
 fi
 if [ "$command" = stop ] && [ "$(id -u)" != 0 ] && needs_root; then
