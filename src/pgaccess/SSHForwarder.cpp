@@ -331,6 +331,9 @@ void TSSHConnection::TForwarder::Run() {
     }
     if (!FStop) {
         Global().Error(std::string("SSH tunnel: the SSH session was lost: ") + ssh_get_error(FSession));
+        // Nothing serves the port any more: a client is refused at once instead of waiting for its
+        // connect timeout.
+        FListener.Reset();
     }
     relays.clear();
     if (idleEvents) {

@@ -321,6 +321,19 @@ std::vector<pid_t> SessionProcesses(const std::string& user) {
     return pids;
 }
 
+// Whether a connection to 127.0.0.1:port is refused (nothing listens there).
+bool RefusesConnections(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool refused =
+        ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 && errno == ECONNREFUSED;
+    ::close(fd);
+    return refused;
+}
+
 // Kills the processes; with sudo when they belong to root and the test does not run as root.
 bool KillProcesses(const std::vector<pid_t>& pids) {
     bool killed = !pids.empty();
@@ -351,6 +364,8 @@ TEST_F(SSHConnectionTest, ALostSessionIsReportedDownAndReopenedByTheNextCheck) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_FALSE(logon.GetSSHConnection().Connected()) << "a dead SSH session reported as connected";
+    EXPECT_TRUE(RefusesConnections(logon.GetSSHConnection().LocalPort))
+        << "the port of a dead tunnel must not accept clients it cannot serve";
 
     EXPECT_TRUE(logon.CheckConnection());
     EXPECT_TRUE(logon.GetSSHConnection().Connected());
