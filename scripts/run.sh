@@ -4,11 +4,13 @@
 #   scripts/run.sh [--host H] [--port P] [--user U] [--database D]
 #       The demo: imports samples/orders.csv into the table kestrin_demo.orders through a saved
 #       session, unattended (`kestrin session=... logfile=...`), then prints the log, the row count
-#       and the rows the database refused. With no server given, a throwaway PostgreSQL is started
-#       on 127.0.0.1 and removed afterwards. A server is given by the options above or by
-#       KESTRIN_PG_HOST, KESTRIN_PG_PORT, KESTRIN_PG_USER, KESTRIN_PG_DATABASE; its password comes
-#       from KESTRIN_PG_PASSWORD or PGPASSWORD (never from the command line). On a given server
-#       only the schema kestrin_demo is touched: its table orders is dropped and created again.
+#       and the rows the database refused. The program's own folders (settings, recent sessions)
+#       are a throwaway home in the demo's folder, never the caller's. With no server given, a
+#       throwaway PostgreSQL is started on 127.0.0.1 and removed afterwards. A server is given by
+#       the options above or by KESTRIN_PG_HOST, KESTRIN_PG_PORT, KESTRIN_PG_USER,
+#       KESTRIN_PG_DATABASE; its password comes from KESTRIN_PG_PASSWORD or PGPASSWORD (never from
+#       the command line). On a given server only the schema kestrin_demo is touched: its table
+#       orders is dropped and created again.
 #   scripts/run.sh --window
 #       Opens the window (needs a display).
 #   scripts/run.sh name=value ...
@@ -103,9 +105,15 @@ ErrorsToAllow=50
 SESSION
 kestrin_target_db_section >>"$session"
 
+# The program keeps settings, recent sessions and its error log in the user's folders: the demo
+# gives it folders of its own, so the caller's home stays as it was.
+home="$work/home"
+mkdir -p "$home"
 echo
 echo "run: kestrin session=$session logfile=$log"
-PGPASSWORD="$KESTRIN_PG_PASSWORD" "$kestrin" "session=$session" "logfile=$log"
+HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" \
+    XDG_CACHE_HOME="$home/.cache" XDG_STATE_HOME="$home/.local/state" \
+    PGPASSWORD="$KESTRIN_PG_PASSWORD" "$kestrin" "session=$session" "logfile=$log"
 
 echo
 echo "---- $log"

@@ -5,14 +5,18 @@
 #                                        configuration and a fresh host key in a new temporary
 #                                        folder; password authentication for a test user with a
 #                                        random password; write STATE_DIR/ssh.env
-#   ssh-test-server.sh stop STATE_DIR    stop sshd, lock the test user's password, remove the
-#                                        folder and STATE_DIR/ssh.env
+#   ssh-test-server.sh stop STATE_DIR    stop sshd and the sessions it serves, remove the test
+#                                        user, the folder and STATE_DIR/ssh.env
 #
 # The test user is a system user without a shell ("kestrin-ssh-" + a digest of STATE_DIR, so test
 # runs of different build trees do not share a password); it can only forward ports to
-# 127.0.0.1. Creating it and running sshd needs root. An already running server can be named
-# instead through KESTRIN_SSH_HOST, KESTRIN_SSH_PORT, KESTRIN_SSH_USER, KESTRIN_SSH_PASSWORD and
-# KESTRIN_SSH_FINGERPRINT (MD5, "aa:bb:..."); it is then neither started nor stopped.
+# 127.0.0.1, and it exists only while the server runs. Creating it and running sshd needs root:
+# an ordinary user's start and stop run this script again through sudo when sudo works without
+# asking (scripts/test.sh asks for the password once, before the tests). Without root and sudo,
+# start writes KESTRIN_SSH_SKIP (the reason) into ssh.env and the SSH tests skip themselves.
+# An already running server can be named instead through KESTRIN_SSH_HOST, KESTRIN_SSH_PORT,
+# KESTRIN_SSH_USER, KESTRIN_SSH_PASSWORD and KESTRIN_SSH_FINGERPRINT (MD5, "aa:bb:..."); it is
+# then neither started nor stopped.
 set -euo pipefail
 
 command=${1:?usage: ssh-test-server.sh start|stop STATE_DIR}
@@ -58,16 +62,45 @@ stop_sshd() {
     [ -z "$pids" ] || kill -9 $pids 2>/dev/null || true
 }
 
+# The sshd processes serving sessions of user $1 (the privileged monitor "sshd: USER [priv]" and
+# the session process "sshd: USER@notty"); the listener is not among them.
+session_pids() {
+    local p
+    for p in /proc/[0-9]*; do
+        if tr '\0' ' ' 2>/dev/null <"$p/cmdline" | grep -q "^sshd: $1\( \|@\|\$\)"; then
+            echo "${p#/proc/}"
+        fi
+    done
+}
+
+# Ends the sessions of user $1 and removes the user with its group.
+remove_user() {
+    local pids
+    id -u "$1" >/dev/null 2>&1 || return 0
+    pids=$(session_pids "$1")
+    # shellcheck disable=SC2086
+    [ -z "$pids" ] || kill -9 $pids 2>/dev/null || true
+    for _ in $(seq 50); do
+        userdel "$1" >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    echo "ssh-test-server: could not remove the test user $1" >&2
+}
+
 stop_server() {
     [ -f "$env_file" ] || return 0
     local dir owned user
     dir=$(value_of KESTRIN_SSH_DIR)
     owned=$(value_of KESTRIN_SSH_OWNED)
     user=$(value_of KESTRIN_SSH_USER)
-    if [ "$owned" = 1 ] && [ -n "$dir" ] && [ -d "$dir" ]; then
-        stop_sshd "$dir"
-        rm -rf "$dir"
-        [ -n "$user" ] && passwd -l "$user" >/dev/null 2>&1 || true
+    if [ "$owned" = 1 ] && [ "$(id -u)" != 0 ]; then
+        echo "ssh-test-server: the sshd of $dir and the user $user are left: removing them needs root" >&2
+    elif [ "$owned" = 1 ]; then
+        if [ -n "$dir" ] && [ -d "$dir" ]; then
+            stop_sshd "$dir"
+            rm -rf "$dir"
+        fi
+        case "$user" in kestrin-ssh-*) remove_user "$user" ;; esac
     fi
     rm -f "$env_file"
 }
@@ -96,7 +129,12 @@ write_env() {
         printf 'KESTRIN_SSH_FINGERPRINT=%s\n' "$(quote "$5")"
         printf 'KESTRIN_SSH_DIR=%s\n' "$(quote "${6:-}")"
         printf 'KESTRIN_SSH_OWNED=%s\n' "$(quote "${7:-0}")"
+        printf 'KESTRIN_SSH_SKIP=%s\n' "$(quote "${8:-}")"
     } >"$env_file"
+    # Run through sudo: the file belongs to the user who ran the tests, who reads it.
+    if [ -n "${SUDO_UID:-}" ] && [ "$(id -u)" = 0 ]; then
+        chown "$SUDO_UID:${SUDO_GID:-$SUDO_UID}" "$env_file"
+    fi
 }
 
 start_server() {
@@ -108,8 +146,10 @@ start_server() {
         return
     fi
     if [ "$(id -u)" != 0 ]; then
-        echo "ssh-test-server: starting sshd with a password-authenticated test user needs root" >&2
-        exit 1
+        local reason="starting sshd with a test user needs root or sudo without a password prompt"
+        write_env 127.0.0.1 0 "" "" "" "" 0 "$reason"
+        echo "ssh-test-server: the SSH tunnel tests are skipped: $reason" >&2
+        return
     fi
     [ -x "$sshd_bin" ] || { echo "ssh-test-server: $sshd_bin not found (package openssh-server)" >&2; exit 1; }
 
@@ -181,6 +221,24 @@ CONF
     write_env 127.0.0.1 "$port" "$user" "$password" "$fingerprint" "$dir" 1
     echo "ssh-test-server: sshd on 127.0.0.1:$port for user $user, host key MD5:$fingerprint"
 }
+
+# Root work of an ordinary user goes through sudo, when sudo needs no password now.
+needs_root() {
+    case "$command" in
+    start) [ -z "${KESTRIN_SSH_HOST:-}" ] ;;
+    stop) [ -f "$env_file" ] && [ "$(value_of KESTRIN_SSH_OWNED)" = 1 ] ;;
+    *) false ;;
+    esac
+}
+if [ "$(id -u)" != 0 ] && needs_root && command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+    # The folder is the caller's, as the other servers' settings files go there too.
+    mkdir -p "$state"
+    exec sudo -n bash "$0" "$command" "$state"
+fi
+if [ "$command" = stop ] && [ "$(id -u)" != 0 ] && needs_root; then
+    echo "ssh-test-server: stopping the test sshd and removing its test user needs root or sudo" >&2
+    exit 1
+fi
 
 case "$command" in
 start) start_server ;;

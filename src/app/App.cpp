@@ -8,8 +8,12 @@
 #include "platform/Regional.h"
 #include "platform/SystemInfo.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace kestrin {
 
@@ -100,7 +104,16 @@ void TApp::Run() {
     }
     CheckUpdate();
     GUIMode = true;
-    FErrorLog = std::make_unique<TFileLogAppender>(GetUserDataFolder(ExeName) + "exception.log");
+    const std::string errorLogName = GetUserDataFolder(ExeName) + "exception.log";
+    // The error log must be writable before the window opens: an error that cannot be logged from
+    // inside the message loop would end the program there.
+    if (const int fd = ::open(errorLogName.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        fd >= 0) {
+        ::close(fd);
+    } else {
+        throw std::runtime_error("Cannot create \"" + errorLogName + "\": " + std::strerror(errno));
+    }
+    FErrorLog = std::make_unique<TFileLogAppender>(errorLogName);
     FErrorLog->Level = TLogLevel::Error;
     FErrorMemoryLog = std::make_unique<TMemoryLogAppender>(1024);
     FErrorMemoryLog->Level = TLogLevel::Error;

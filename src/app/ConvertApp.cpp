@@ -1,7 +1,5 @@
 #include "app/ConvertApp.h"
 
-#include "app/ErrorReport.h"
-#include "app/Errors.h"
 #include "pgaccess/DBObjectFactory.h"
 #include "session/SessionManager.h"
 #include "session/SessionObjectFactory.h"
@@ -43,25 +41,25 @@ TConvertApp::~TConvertApp() {
 }
 
 void TConvertApp::Initialize() {
-    try {
-        CreateSessionObjectFactory();
-        CreateDBObjectFactories();
-        AppGlobals().SessionObjectFactory = SessionObjectFactory.get();
-        AppGlobals().UseFixedDateTimeFormat = UseFixedDateTimeFormat();
-        LogonBatchFileCreator = std::make_unique<TLogonBatchFileCreator>();
-        LogonBatchFileCreator->SourceLogonOption = GetSourceLogonOption();
-        LogonBatchFileCreator->DestLogonOption = GetDestLogonOption();
-        SessionManager = std::make_unique<TSessionManager>(*LogonBatchFileCreator);
-    } catch (const EAbort&) {
-        throw;
-    } catch (const std::exception& e) {
-        ShowErrorReport(e.what());
-        throw EAbort();
-    }
+    // A failure here ends construction; the program entry tells it on standard error and in the
+    // error log, as no window can show it yet.
+    CreateSessionObjectFactory();
+    CreateDBObjectFactories();
+    AppGlobals().SessionObjectFactory = SessionObjectFactory.get();
+    AppGlobals().UseFixedDateTimeFormat = UseFixedDateTimeFormat();
+    LogonBatchFileCreator = std::make_unique<TLogonBatchFileCreator>();
+    LogonBatchFileCreator->SourceLogonOption = GetSourceLogonOption();
+    LogonBatchFileCreator->DestLogonOption = GetDestLogonOption();
+    SessionManager = std::make_unique<TSessionManager>(*LogonBatchFileCreator);
 }
 
 void TConvertApp::Run() {
-    TApp::Run();
+    try {
+        TApp::Run();
+    } catch (...) {
+        FreeInstance();
+        throw;
+    }
     FreeInstance();
 }
 

@@ -37,8 +37,8 @@ public:
 protected:
     TConvertApp();
     /// The construction steps that need the finished object (they call overridden operations):
-    /// factories, globals, batch-file creator, session manager. A failure is shown in the error
-    /// report and ends construction with EAbort.
+    /// factories, globals, batch-file creator, session manager. A failure is passed on: it ends
+    /// construction, and the program entry reports it.
     void Initialize();
 };
 

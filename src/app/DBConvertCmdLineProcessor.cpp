@@ -6,6 +6,7 @@
 #include "app/UserFolders.h"
 #include "pgaccess/DBLogon.h"
 #include "pgaccess/DBObjectFactory.h"
+#include "pgaccess/PgConnection.h"
 #include "pgaccess/UniSqlExecutor.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
@@ -51,7 +52,15 @@ TDBConvertCmdLineProcessor::TDBConvertCmdLineProcessor(TDBObjectFactory* sourceD
                                                        TDBConvertObjectFactory* destConvertFactory,
                                                        TSessionObjectFactory* sessionFactory)
     : TCmdLineProcessor(sessionFactory), FSourceDBFactory(sourceDBFactory), FDestDBFactory(destDBFactory),
-      FSourceConvertFactory(sourceConvertFactory), FDestConvertFactory(destConvertFactory) {}
+      FSourceConvertFactory(sourceConvertFactory), FDestConvertFactory(destConvertFactory) {
+    // The server's notices belong in the run's log file, not on standard error where a scheduler
+    // would mail them.
+    SetPgNoticeLogger(&CmdLineLogger);
+}
+
+TDBConvertCmdLineProcessor::~TDBConvertCmdLineProcessor() {
+    SetPgNoticeLogger(nullptr);
+}
 
 bool TDBConvertCmdLineProcessor::ProcessCommand() {
     SessionFileName = GetParam("session");

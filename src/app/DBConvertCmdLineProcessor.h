@@ -23,6 +23,7 @@ public:
                                TDBConvertObjectFactory* sourceConvertFactory,
                                TDBConvertObjectFactory* destConvertFactory,
                                TSessionObjectFactory* sessionFactory);
+    ~TDBConvertCmdLineProcessor() override;
 
     std::string WorkspaceFileName;
     std::string SessionFileName;

@@ -4,7 +4,9 @@
 #include "app/CmdLineOutcome.h"
 #include "app/DebugHelper.h"
 #include "app/Errors.h"
+#include "app/Log.h"
 #include "app/Settings.h"
+#include "app/UserFolders.h"
 #include "platform/CommandLine.h"
 #include "textsource/FileDownloader.h"
 #include "textsource/FileSourceOptions.h"
@@ -12,6 +14,23 @@
 #include <cstdio>
 
 namespace kestrin {
+
+namespace {
+
+/// A failure outside any run: on standard error and in the error log of the user's data folder.
+void ReportStartFailure(const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(stderr);
+    try {
+        Global().Error(message);
+        AppendLogLine(GetUserDataFolder(ExeNameFromPath(ProgramFilePath())) + "exception.log",
+                      std::string(LogLevelTag(TLogLevel::Error)) + message);
+    } catch (const std::exception&) {
+        // The error log may be what failed; standard error has the message.
+    }
+}
+
+} // namespace
 
 TKestrin& TKestrin::Instance() {
     if (auto* app = dynamic_cast<TKestrin*>(RawInstance())) {
@@ -42,12 +61,20 @@ int RunProgram(int argc, const char* const* argv) {
         TDebugHelper::Finalize();
         return 1;
     }
+    int exitCode = 0;
     try {
         TKestrin::Instance().Run();
     } catch (const EAbort&) {
-        // Construction was abandoned; the reason has been shown.
+        // Construction was abandoned silently: another application object runs.
+    } catch (const std::exception& e) {
+        // The application object could not be built, or the window run could not start.
+        ReportStartFailure(e.what());
+        exitCode = 1;
     }
     TDebugHelper::Finalize();
+    if (exitCode != 0) {
+        return exitCode;
+    }
     // 0 unless the unattended run asked to answer with its outcome.
     return CmdLineExitCode(params);
 }

@@ -19,7 +19,8 @@ public:
 };
 
 /// The program entry: settings, the application object, its run. Returns the exit code: 0 after
-/// either run mode, 1 when start-up fails before the application object exists.
+/// either run mode, 1 when start-up fails: the settings, the application object or the set-up of
+/// the window run (told on standard error and, where it can be written, the error log).
 int RunProgram(int argc, const char* const* argv);
 
 } // namespace kestrin

@@ -137,13 +137,32 @@ TTableInfo TDBDictionary::GetTableInfo(const std::string& schema, const std::str
 }
 
 std::vector<std::string> TDBDictionary::GetUniqueKeys(const std::string& schema, const std::string& table) {
-    TTableInfo info;
-    GetIndexes(schema, table, info);
+    // Only an index whose key is one plain column makes that column unique for every row: an
+    // expression (lower(c)) or a WHERE clause narrows what is unique, and INCLUDE columns are
+    // carried along without being part of the key.
+    struct TKey {
+        std::string Columns;
+        bool Usable = true;
+    };
+    std::vector<std::pair<std::string, TKey>> indexes;
+    for (const auto& column : ListIndexColumns(CheckedConnection(), UnquoteName(QuoteIfNeeded(schema)),
+                                               UnquoteName(QuoteIfNeeded(table)))) {
+        if (!column.Unique || column.Included) {
+            continue;
+        }
+        if (indexes.empty() || indexes.back().first != column.IndexName) {
+            indexes.emplace_back(column.IndexName, TKey());
+        }
+        TKey& key = indexes.back().second;
+        if (column.Partial || column.HasExpression || column.ColumnName.empty()) {
+            key.Usable = false;
+        }
+        key.Columns = key.Columns.empty() ? column.ColumnName : key.Columns + "," + column.ColumnName;
+    }
     std::vector<std::string> keys;
-    for (const auto& [index, kind] : info.Kinds) {
-        const std::string columns = info.IndexColumns.Value(index);
-        if (kind == "UNIQUE" && !columns.empty() && columns.find(',') == std::string::npos) {
-            keys.push_back(columns);
+    for (const auto& [index, key] : indexes) {
+        if (key.Usable && !key.Columns.empty() && key.Columns.find(',') == std::string::npos) {
+            keys.push_back(key.Columns);
         }
     }
     return keys;

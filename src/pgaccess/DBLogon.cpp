@@ -84,6 +84,12 @@ bool TDBLogon::LogonByIni(const std::string& fileName, const std::string& sectio
     Logoff();
     FOption->LoadFromIni(fileName, section);
     FOption->SaveToConnections(*FConnection, *FSSHConnection);
+    // An empty field would otherwise be filled in by libpq from PG* variables of the environment.
+    if (!FOption->CheckUnattended()) {
+        throw EDBLogonError("Can not via ini login database " + FConnection->Database + ". " +
+                            FOption->ErrorMsg);
+    }
+    FTunnelled = FOption->UseSSH;
     try {
         OpenSSHTunnel(*FOption, *FConnection, *FSSHConnection);
     } catch (const std::exception& e) {
@@ -104,8 +110,13 @@ bool TDBLogon::LogonByIni(const std::string& fileName, const std::string& sectio
 
 bool TDBLogon::LogonByCmd(const TParamList& params) {
     Logoff();
+    FTunnelled = false;
     FOption->LoadFromParams(params);
     FOption->SaveToConnections(*FConnection, *FSSHConnection);
+    if (!FOption->CheckUnattended()) {
+        throw EDBLogonError("Can not via cmd login database " + FConnection->Database + ". " +
+                            FOption->ErrorMsg);
+    }
     try {
         FConnection->Connect();
     } catch (const std::exception& e) {
@@ -123,6 +134,7 @@ bool TDBLogon::LogonByDialog() {
     FLogonForm->SetConnection(FConnection.get());
     FLogonForm->SetFormUseMode(TFormUseMode::fumSingleLogon);
     FLogonForm->ShowModal();
+    FTunnelled = FSSHConnection->Connected();
     const bool connected = FConnection->Connected();
     FOption->AfterConnect(*FConnection);
     return connected;
@@ -161,6 +173,15 @@ bool TDBLogon::CheckConnection() {
         return true;
     }
     try {
+        if (FTunnelled) {
+            // The statement failed, so the tunnel under it may be gone too (its SSH session lost):
+            // a new one is opened before the database is reached through it again.
+            Global().Info("Connection lost; opening the SSH tunnel again.");
+            FConnection->Disconnect();
+            FSSHConnection->Connect();
+            FConnection->Server = "127.0.0.1";
+            FConnection->Port = FSSHConnection->LocalPort;
+        }
         FConnection->Connect();
     } catch (const std::exception& e) {
         ShowMessage(e.what());

@@ -62,7 +62,8 @@ public:
     bool IsConnected() const;
     /// Changes the database of a MySQL connection; nothing for PostgreSQL.
     void SetDatabase(const std::string& name);
-    /// Runs the dialect's test statement; reconnects when it fails. True when connected.
+    /// Runs the dialect's test statement; reconnects when it fails, opening the tunnel again first
+    /// when the logon goes through one. True when connected.
     bool CheckConnection();
     /// user@server:port:database of the connection.
     std::string GetConnectionName() const;
@@ -77,6 +78,8 @@ private:
     std::unique_ptr<TSSHConnection> FSSHConnection;
     std::unique_ptr<TDBLogonForm> FLogonForm;
     std::unique_ptr<TDBLogonOption> FOption;
+    /// The last logon went through the tunnel: the connection points at its local end.
+    bool FTunnelled = false;
 };
 
 } // namespace kestrin

@@ -36,6 +36,9 @@ public:
     virtual void LoadFromConnections(const TDBConnection& connection, const TSSHConnection& ssh);
     /// The tunnel settings to the tunnel, then the connection settings to the connection.
     virtual void SaveToConnections(TDBConnection& connection, TSSHConnection& ssh) const;
+    /// The field check made before a logon from a logon file or the command line: Check, except
+    /// that an empty password is allowed there (libpq may take it from ~/.pgpass or PGPASSWORD).
+    virtual bool CheckUnattended() { return Check(); }
     virtual void PrepareConnection(TDBConnection& /*connection*/) {}
     /// Checks made right after connecting.
     virtual void AfterConnect(TDBConnection& /*connection*/) {}

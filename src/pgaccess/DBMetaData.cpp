@@ -42,7 +42,8 @@ std::vector<TColumnMeta> ListColumns(TDBConnection& connection, const std::strin
 std::vector<TIndexColumnMeta> ListIndexColumns(TDBConnection& connection, const std::string& schema,
                                                const std::string& table) {
     const auto rows = connection.Pg().ExecParams(
-        "SELECT i.relname, ix.indisunique, ix.indisprimary, a.attname "
+        "SELECT i.relname, ix.indisunique, ix.indisprimary, a.attname, ix.indpred IS NOT NULL, "
+        "ix.indexprs IS NOT NULL, k.ord > ix.indnkeyatts "
         "FROM pg_catalog.pg_index ix "
         "JOIN pg_catalog.pg_class i ON i.oid = ix.indexrelid "
         "JOIN pg_catalog.pg_class t ON t.oid = ix.indrelid "
@@ -53,8 +54,9 @@ std::vector<TIndexColumnMeta> ListIndexColumns(TDBConnection& connection, const 
         {schema, table});
     std::vector<TIndexColumnMeta> columns;
     for (int row = 0; row < rows.RowCount(); ++row) {
-        columns.push_back(
-            {rows.Value(row, 0), rows.Value(row, 1) == "t", rows.Value(row, 2) == "t", rows.Value(row, 3)});
+        columns.push_back({rows.Value(row, 0), rows.Value(row, 1) == "t", rows.Value(row, 2) == "t",
+                           rows.Value(row, 3), rows.Value(row, 4) == "t", rows.Value(row, 5) == "t",
+                           rows.Value(row, 6) == "t"});
     }
     return columns;
 }

@@ -23,13 +23,19 @@ struct TColumnMeta {
     std::string DefaultValue;
 };
 
-/// One column of an index, in index order; `ColumnName` is empty for an expression index
-/// without plain columns.
+/// One column of an index, in index order; `ColumnName` is empty for an expression of an
+/// expression index.
 struct TIndexColumnMeta {
     std::string IndexName;
     bool Unique = false;
     bool Primary = false;
     std::string ColumnName;
+    /// The index has a WHERE clause: its uniqueness holds only for some rows.
+    bool Partial = false;
+    /// The index has at least one expression among its columns.
+    bool HasExpression = false;
+    /// The column is carried by the index (INCLUDE) and is not part of its key.
+    bool Included = false;
 };
 
 /// Names of the tables (ordinary and partitioned) or views (plain and materialised) of a schema

@@ -1,6 +1,9 @@
 #include "pgaccess/PgConnection.h"
 
+#include "app/Log.h"
 #include "platform/TextConv.h"
+
+#include <atomic>
 
 namespace kestrin {
 
@@ -19,7 +22,32 @@ std::string CleanMessage(const char* message) {
 // fetched dates and times on the ISO style, whatever the role or database sets by default.
 constexpr const char* SessionOptions = "-c DateStyle=ISO -c standard_conforming_strings=on";
 
+std::atomic<TLogger*>& NoticeLogger() {
+    static std::atomic<TLogger*> logger{nullptr};
+    return logger;
+}
+
+// Replaces libpq's default, which prints every notice on standard error.
+void LogNotice(void*, const PGresult* notice) {
+    const std::string text = CleanMessage(PQresultErrorMessage(notice));
+    if (text.empty()) {
+        return;
+    }
+    try {
+        Global().Info(text);
+        if (TLogger* logger = NoticeLogger().load(); logger && logger != &Global()) {
+            logger->Info(text);
+        }
+    } catch (...) {
+        // A log that cannot be written must not break the statement the notice came with.
+    }
+}
+
 } // namespace
+
+void SetPgNoticeLogger(TLogger* logger) {
+    NoticeLogger().store(logger);
+}
 
 EPgError::EPgError(const std::string& statement, std::string message, std::string sqlState)
     : std::runtime_error(WithStatement(statement, message)), FMessage(std::move(message)),
@@ -68,6 +96,7 @@ void TPgConnection::Connect(const TPgConnectParams& params) {
         FConn.reset();
         throw EPgError("", message, "");
     }
+    PQsetNoticeReceiver(FConn.get(), &LogNotice, nullptr);
 }
 
 PGconn* TPgConnection::Checked() const {

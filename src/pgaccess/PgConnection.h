@@ -13,6 +13,14 @@
 
 namespace kestrin {
 
+class TLogger;
+
+/// Where the server's notices and warnings ("table ... does not exist, skipping") go besides the
+/// global log, where they are written at info level; null for nowhere else. They never reach
+/// standard error. The command-line job points this at its own logger so that they land in its
+/// log file.
+void SetPgNoticeLogger(TLogger* logger);
+
 /// A database failure. what() is the failing statement, CR LF and the server's message (just the
 /// message when no statement was involved, as for a failed connect).
 class EPgError : public std::runtime_error {

@@ -13,6 +13,14 @@
 namespace kestrin {
 
 bool TPostgresDBLogonOption::Check() {
+    return CheckFields(true);
+}
+
+bool TPostgresDBLogonOption::CheckUnattended() {
+    return CheckFields(false);
+}
+
+bool TPostgresDBLogonOption::CheckFields(bool passwordRequired) {
     static const std::pair<const std::string TPostgresDBLogonOption::*, const char*> required[] = {
         {&TPostgresDBLogonOption::UserName, "Please enter Username."},
         {&TLogonOption::Password, "Please enter Password."},
@@ -20,6 +28,9 @@ bool TPostgresDBLogonOption::Check() {
         {&TPostgresDBLogonOption::Port, "Please enter Port."},
     };
     for (const auto& [field, message] : required) {
+        if (!passwordRequired && field == &TLogonOption::Password) {
+            continue;
+        }
         if ((this->*field).empty()) {
             ErrorMsg = message;
             return false;

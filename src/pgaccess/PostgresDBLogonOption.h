@@ -16,6 +16,9 @@ public:
 
     /// Stops at the first empty required field with its message in ErrorMsg.
     bool Check() override;
+    /// Check without asking for the password: an empty server, user name or port never falls back
+    /// to what PGHOST, PGUSER or PGPORT name.
+    bool CheckUnattended() override;
     void LoadFromRegistry(const std::string& name) override;
     void SaveToRegistry(const std::string& name) override;
     void LoadFromIni(const std::string& fileName, const std::string& section) override;
@@ -35,6 +38,9 @@ public:
 
     /// The port as a number: 5432 when the text is not one.
     int PortNumber() const;
+
+private:
+    bool CheckFields(bool passwordRequired);
 };
 
 } // namespace kestrin

@@ -175,6 +175,18 @@ void TSSHConnection::Disconnect() {
 
 namespace {
 
+// The refusal of an unknown key where no one can be asked: how to accept it without a window.
+std::string UnknownKeyMessage(const TSSHConnection& c, const std::string& fingerprint) {
+    const std::string store = c.HostKeyStoreFile();
+    const std::string port = c.Port == 22 ? std::string() : "-p " + std::to_string(c.Port) + " ";
+    return "The host key of SSH server " + Endpoint(c) +
+           " is not known and no one can be asked to confirm it here (MD5 fingerprint " + fingerprint +
+           "). To accept it, fetch the server's keys with \"ssh-keyscan " + port + c.Host +
+           " > keys.txt\", check their fingerprints (\"ssh-keygen -l -E md5 -f keys.txt\") against the "
+           "ones the server's administrator reads on the server, then append the file to " +
+           store + " (see \"SSH server keys\" in the README).";
+}
+
 // Checks the server's key against the store; asks the handler about an unknown key and stores
 // it when accepted. Throws ESSHError when the key is not accepted.
 void VerifyHostKey(ssh_session session, const TSSHConnection& c,
@@ -208,10 +220,7 @@ void VerifyHostKey(ssh_session session, const TSSHConnection& c,
         Md5Fingerprint(key.get()) + ".\nKey length: " + std::to_string(KeyBits(key.get())) +
         " bits.\nAre you sure you want to continue connecting?";
     if (!handler) {
-        throw ESSHError("The host key of SSH server " + Endpoint(c) +
-                        " is not known and no one can be asked to confirm it here (MD5 fingerprint " +
-                        Md5Fingerprint(key.get()) +
-                        "). Log on once through the logon window to accept the key.");
+        throw ESSHError(UnknownKeyMessage(c, Md5Fingerprint(key.get())));
     }
     if (!handler(question)) {
         throw ESSHError("The host key of SSH server " + Endpoint(c) + " was not accepted.");

@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
+#include <libssh/server.h>
 #include <memory>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -21,6 +24,12 @@ constexpr int PortTries = 20;
 constexpr std::size_t BufferSize = 32 * 1024;
 // Data one direction of a relay holds at most before its source is no longer read.
 constexpr std::size_t PendingLimit = 256 * 1024;
+// Seconds between keep-alive requests on the session: they keep an idle tunnel from being
+// dropped by the server or a firewall, and a session whose server is gone fails on them.
+constexpr auto KeepAliveInterval = std::chrono::seconds(30);
+// Seconds after which unanswered data makes the session's socket fail, so that a server that
+// vanished without closing the connection is noticed.
+constexpr unsigned SocketUserTimeoutMs = 60 * 1000;
 
 // A listening socket on 127.0.0.1:port, or an empty one when the port is taken (or cannot be used).
 TFd TryListen(int port) {
@@ -215,24 +224,69 @@ TSSHConnection::TForwarder::~TForwarder() {
     }
 }
 
+namespace {
+
+// Lets a connection whose far end vanished (no reset, no answer) fail within a minute instead of
+// the system's quarter of an hour.
+void SetSocketTimeouts(int fd) {
+    const int on = 1;
+    const int idle = 30;
+    const int interval = 10;
+    const int count = 3;
+    ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &SocketUserTimeoutMs, sizeof SocketUserTimeoutMs);
+}
+
+struct TEventDeleter {
+    void operator()(ssh_event event) const { ssh_event_free(event); }
+};
+
+} // namespace
+
+bool TSSHConnection::TForwarder::SessionAlive() const {
+    return ssh_is_connected(FSession) != 0 && ssh_get_fd(FSession) != SSH_INVALID_SOCKET &&
+           (ssh_get_status(FSession) & (SSH_CLOSED | SSH_CLOSED_ERROR)) == 0;
+}
+
 void TSSHConnection::TForwarder::Run() {
     std::vector<std::unique_ptr<TRelay>> relays;
     std::vector<char> buffer(BufferSize);
     std::vector<pollfd> fds;
+    SetSocketTimeouts(ssh_get_fd(FSession));
+    // While no relay reads the session, this event takes what the server sends (keep-alive
+    // answers, its own requests, the end of the connection).
+    std::unique_ptr<ssh_event_struct, TEventDeleter> idle(ssh_event_new());
+    const bool idleEvents = idle && ssh_event_add_session(idle.get(), FSession) == SSH_OK;
+    auto lastKeepAlive = std::chrono::steady_clock::now();
     while (!FStop) {
         bool moved = false;
         for (auto& relay : relays) {
             moved = relay->Pump(buffer) || moved;
         }
         std::erase_if(relays, [](const auto& r) { return r->Done(); });
+        if (!SessionAlive()) {
+            break;
+        }
+        if (std::chrono::steady_clock::now() - lastKeepAlive >= KeepAliveInterval) {
+            lastKeepAlive = std::chrono::steady_clock::now();
+            ssh_send_keepalive(FSession);
+            if (!SessionAlive()) {
+                break;
+            }
+        }
         fds.clear();
         fds.push_back({FWakeRead.Get(), POLLIN, 0});
         fds.push_back({FListener.Get(), POLLIN, 0});
-        // The session is read only for relays that take channel data: a relay whose client has
-        // stopped reading waits for its socket instead of spinning on data it may not take.
+        // The session is read only for relays that take channel data, or when there is no relay
+        // at all: a relay whose client has stopped reading waits for its socket instead of
+        // spinning on data it may not take.
         const bool readsChannel =
             std::any_of(relays.begin(), relays.end(), [](const auto& r) { return r->ReadsChannel(); });
-        fds.push_back({readsChannel ? ssh_get_fd(FSession) : -1, POLLIN, 0});
+        const bool watchSession = readsChannel || (relays.empty() && idleEvents);
+        fds.push_back({watchSession ? ssh_get_fd(FSession) : -1, POLLIN, 0});
         for (const auto& relay : relays) {
             fds.push_back({relay->Socket(), relay->LocalEvents(), 0});
         }
@@ -243,6 +297,12 @@ void TSSHConnection::TForwarder::Run() {
         }
         if (ready <= 0 || (fds[0].revents & POLLIN)) {
             continue;
+        }
+        if (relays.empty() && idleEvents && fds[2].revents != 0) {
+            ssh_event_dopoll(idle.get(), 0);
+            if (!SessionAlive()) {
+                break;
+            }
         }
         constexpr std::size_t firstRelay = 3;
         for (std::size_t i = 0; i < relays.size(); ++i) {
@@ -261,7 +321,7 @@ void TSSHConnection::TForwarder::Run() {
                 if (channel) {
                     ssh_channel_free(channel);
                 }
-                if (!ssh_is_connected(FSession)) {
+                if (!SessionAlive()) {
                     break;
                 }
                 continue;
@@ -269,7 +329,16 @@ void TSSHConnection::TForwarder::Run() {
             relays.push_back(std::make_unique<TRelay>(std::move(client), channel));
         }
     }
+    if (!FStop) {
+        Global().Error(std::string("SSH tunnel: the SSH session was lost: ") + ssh_get_error(FSession));
+        // Nothing serves the port any more: a client is refused at once instead of waiting for its
+        // connect timeout.
+        FListener.Reset();
+    }
     relays.clear();
+    if (idleEvents) {
+        ssh_event_remove_session(idle.get(), FSession);
+    }
     FRunning = false;
 }
 

@@ -36,11 +36,14 @@ public:
     ~TForwarder();
     TForwarder(const TForwarder&) = delete;
     TForwarder& operator=(const TForwarder&) = delete;
-    /// False once the thread has ended (stopped, or the session was lost).
+    /// False once the thread has ended (stopped, or the session was lost: a failed channel, a
+    /// keep-alive that could not be sent, the server closing the connection).
     bool Running() const { return FRunning; }
 
 private:
     void Run();
+    /// False once the session's connection has failed or was closed by the server.
+    bool SessionAlive() const;
 
     ssh_session FSession;
     TFd FListener;

@@ -8,7 +8,10 @@
 #include "ui/forms/MainForm.h"
 
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -36,7 +39,54 @@ private:
     TApp& FApp;
 };
 
+bool HasEnv(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+/// Whether Qt can be expected to find a display: an X or Wayland display is named, or the Qt
+/// platform chosen by QT_QPA_PLATFORM needs none (offscreen, vnc, ...).
+bool DisplayAvailable() {
+    if (HasEnv("DISPLAY") || HasEnv("WAYLAND_DISPLAY")) {
+        return true;
+    }
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform == nullptr || *platform == '\0') {
+        return false;
+    }
+    const std::string name = std::string(platform).substr(0, std::string(platform).find(':'));
+    return name != "xcb" && name.rfind("wayland", 0) != 0;
+}
+
+constexpr const char* NoDisplayMessage =
+    "No display to open the window on: give parameters (session=... logfile=...) to run without a window.";
+
+QtMessageHandler PreviousMessageHandler = nullptr;
+
+/// While the window system is being reached, a fatal Qt message (no usable display) ends the
+/// program with one line and exit code 1 instead of an abort with a core dump.
+void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtFatalMsg) {
+        if (PreviousMessageHandler != nullptr) {
+            PreviousMessageHandler(type, context, message);
+        }
+        return;
+    }
+    std::fprintf(stderr, "%s\n", NoDisplayMessage);
+    std::fflush(stderr);
+    try {
+        Global().Error(std::string(NoDisplayMessage) + " " + message.toStdString());
+    } catch (...) {
+        // Standard error has the message.
+    }
+    std::_Exit(1);
+}
+
 void RunWindow(TFerrolt& app) {
+    if (!DisplayAvailable()) {
+        throw std::runtime_error(NoDisplayMessage);
+    }
+
     // QApplication keeps references to argc and argv for its whole life.
     static std::vector<std::string> args;
     static std::vector<char*> argv;
@@ -49,7 +99,9 @@ void RunWindow(TFerrolt& app) {
     argv.push_back(nullptr);
     argc = static_cast<int>(args.size());
 
+    PreviousMessageHandler = qInstallMessageHandler(&StartupMessageHandler);
     TKestrinApplication qtApp(argc, argv.data(), app);
+    qInstallMessageHandler(PreviousMessageHandler);
     QApplication::setApplicationName("Kestrin");
     QApplication::setApplicationDisplayName("Kestrin");
     TMainForm mainForm;

@@ -3,9 +3,14 @@
 #include "app/Errors.h"
 #include "app/Kestrin.h"
 #include "pgaccess/DBObjectFactory.h"
+#include "pgaccess/DBUtil.h"
+#include "pgaccess/RttiUtil.h"
 #include "platform/CommandLine.h"
 #include "session/SessionManager.h"
 #include "support/TestSupport.h"
+
+#include <filesystem>
+#include <functional>
 
 namespace kestrin {
 namespace {
@@ -112,6 +117,60 @@ TEST_F(AppTest, WindowRunInstallsTheErrorLogs) {
     EXPECT_NE(errorLog.find("[error]\tdisk full\r\n"), std::string::npos);
     EXPECT_NE(errorLog.find("[error]\tunhandled\r\n"), std::string::npos);
     EXPECT_NE(TDebugHelper::GetDebugLog().find("[debug]\tStart "), std::string::npos);
+}
+
+TEST_F(AppTest, StartFailuresReachStandardErrorAndTheErrorLogWithExitCodeOne) {
+    const std::string folder = Home.Path() + "/.local/share/" + ExeNameFromPath(ProgramFilePath());
+    const std::string errorLog = folder + "/exception.log";
+    const std::string logonForm = GetQualifiedClassName("Postgres", "LogonForm");
+    struct Case {
+        std::string name;
+        std::vector<std::string> params;
+        std::function<void()> arrange;
+        std::string message;
+        bool logged;
+    } cases[] = {
+        {"window run fails to start",
+         {},
+         [] { TFerrolt::SetGuiRunner([](TFerrolt&) { throw std::runtime_error("no window today"); }); },
+         "no window today",
+         true},
+        {"error log cannot be created",
+         {},
+         [&] {
+             TFerrolt::SetGuiRunner([](TFerrolt&) { ADD_FAILURE() << "window opened"; });
+             std::filesystem::create_directories(errorLog);
+         },
+         "Cannot create \"" + errorLog + "\": Is a directory",
+         false},
+        {"application object cannot be built",
+         {"session=x.ldr"},
+         [&] {
+             TRttiUtil::RegisterClass(logonForm, [](TComponent*) -> std::unique_ptr<TObject> {
+                 throw std::runtime_error("logon window broken");
+             });
+         },
+         "logon window broken",
+         true},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(folder);
+        c.arrange();
+        std::vector<const char*> argv{"/usr/bin/kestrin"};
+        for (const auto& param : c.params) {
+            argv.push_back(param.c_str());
+        }
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(RunProgram(static_cast<int>(argv.size()), argv.data()), 1) << c.name;
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.message + "\n") << c.name;
+        if (c.logged) {
+            EXPECT_NE(test::ReadFile(errorLog).find("[error]\t" + c.message + "\r\n"), std::string::npos)
+                << c.name;
+        }
+        EXPECT_THROW(TApp::Instance(), std::runtime_error) << c.name << ": the application object is freed";
+        TRttiUtil::UnregisterClass(logonForm);
+        TFerrolt::SetGuiRunner(nullptr);
+    }
 }
 
 TEST_F(AppTest, SystemInformationFollowsTheLocale) {

@@ -234,6 +234,44 @@ TEST_F(CmdLineRunTest, FailuresEndWithExitCodeZeroAndOnlyTheLogTellsThem) {
     EXPECT_EQ(Scalar("SELECT name FROM " + Schema + ".orders WHERE id = 5"), "five");
 }
 
+TEST_F(CmdLineRunTest, WithoutParametersAndWithoutDisplayOneLineAndExitCodeOne) {
+    const std::string noDisplay = "No display to open the window on: give parameters (session=... "
+                                  "logfile=...) to run without a window.";
+    struct Case {
+        std::string environment;
+    } cases[] = {
+        {"-u QT_QPA_PLATFORM"},
+        {"QT_QPA_PLATFORM=xcb"},
+        // A display that is named but cannot be reached: Qt gives up, the program ends cleanly.
+        {"DISPLAY=:" + std::to_string(9000 + ::getpid() % 1000) + " QT_QPA_PLATFORM=xcb"},
+    };
+    for (const auto& c : cases) {
+        const std::string errors = Dir.File("stderr.txt");
+        const int status = std::system(("env -u DISPLAY -u WAYLAND_DISPLAY " + c.environment + " " +
+                                        Quoted(KESTRIN_EXE) + " >/dev/null 2>" + Quoted(errors))
+                                           .c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << c.environment << ": ended by a signal";
+        EXPECT_EQ(WEXITSTATUS(status), 1) << c.environment;
+        const std::string text = test::ReadFile(errors);
+        EXPECT_NE(text.find(noDisplay + "\n"), std::string::npos) << c.environment << ": " << text;
+        if (c.environment.find("DISPLAY=") == std::string::npos) {
+            EXPECT_EQ(text, noDisplay + "\n") << c.environment;
+        }
+    }
+    EXPECT_NE(test::ReadFile(Home.File(".local/share/Kestrin/exception.log")).find("[error]\t" + noDisplay),
+              std::string::npos);
+}
+
+TEST_F(CmdLineRunTest, ServerNoticesGoToTheLogFileNotStandardError) {
+    const std::string sql = Dir.File("in put/drop.sql");
+    test::WriteFile(sql, "DROP TABLE IF EXISTS " + Schema + ".never_made;");
+    EXPECT_EQ(Kestrin(LogonParams() + " sql=" + Quoted(sql) + " logfile=" + Quoted(Log)), 0);
+    EXPECT_EQ(StderrText, "");
+    const Lines lines = LogLines(Log);
+    EXPECT_TRUE(Has(lines, "[info]\tNOTICE:  table \"never_made\" does not exist, skipping"))
+        << test::ReadFile(Log);
+}
+
 TEST_F(CmdLineRunTest, AUrlSourceIsDownloadedBeforeTheRunEvenOverALocalCopy) {
     Exec("CREATE TABLE " + Schema + ".web (id integer PRIMARY KEY, name text)");
     const std::string local = Dir.File("in put/web.csv");

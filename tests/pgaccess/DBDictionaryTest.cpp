@@ -81,6 +81,17 @@ TEST_F(PostgresDBDictionaryTest, UniqueKeysAreSingleColumnUniqueIndexes) {
     EXPECT_EQ(Dictionary->GetUniqueKeys(Schema, "single_key"), (std::vector<std::string>{"id"}));
 }
 
+TEST_F(PostgresDBDictionaryTest, UniqueKeysLeaveOutExpressionPartialAndIncludedColumns) {
+    // Each index names a column that is not unique for every row on its own; only "plain" is.
+    Pg().Exec("CREATE TABLE keyed (a text, b int, c int, d int, e int)");
+    Pg().Exec("CREATE UNIQUE INDEX keyed_expr ON keyed (lower(a), b)");
+    Pg().Exec("CREATE UNIQUE INDEX keyed_expr_only ON keyed (lower(a))");
+    Pg().Exec("CREATE UNIQUE INDEX keyed_partial ON keyed (c) WHERE c > 0");
+    Pg().Exec("CREATE UNIQUE INDEX keyed_include ON keyed (d) INCLUDE (c)");
+    Pg().Exec("CREATE UNIQUE INDEX keyed_plain ON keyed (e)");
+    EXPECT_EQ(Dictionary->GetUniqueKeys(Schema, "keyed"), (std::vector<std::string>{"d", "e"}));
+}
+
 TEST_F(PostgresDBDictionaryTest, NamesAreParametersNotSqlText) {
     // A name with a quote finds nothing instead of breaking or changing the query.
     const std::string evil = "x' or '1'='1";

@@ -7,6 +7,7 @@
 #include "pgaccess/PostgresDBClassInit.h"
 #include "pgaccess/PostgresDBLogonOption.h"
 #include "pgaccess/SSHConnection.h"
+#include "platform/IniFile.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,60 @@ TEST_F(DBLogonTest, LogonByCmdIgnoresTunnelSettings) {
         EXPECT_EQ(text.rfind("Can not via cmd login database no_such_db. ", 0), 0u) << text;
         EXPECT_NE(text.find("no_such_db"), std::string::npos);
     }
+}
+
+TEST_F(DBLogonTest, EmptyFieldsAreRefusedNotTakenFromTheEnvironment) {
+    const auto pg = PgTestServer();
+    // Everything libpq would fall back to names the test server: a logon that gets through shows
+    // the fallback.
+    const test::TScopedEnv host("PGHOST", pg.Host);
+    const test::TScopedEnv port("PGPORT", pg.Port);
+    const test::TScopedEnv user("PGUSER", pg.User);
+    const test::TScopedEnv password("PGPASSWORD", pg.Password);
+    const test::TScopedEnv database("PGDATABASE", pg.Database);
+    struct Case {
+        std::string missing;
+        std::string message;
+    } cases[] = {
+        {"server", "Please enter Server (hostname or ip)."},
+        {"username", "Please enter Username."},
+        {"port", "Please enter Port."},
+    };
+    for (const auto& c : cases) {
+        TParamList params;
+        for (const auto& [name, value] : {std::pair<std::string, std::string>{"server", pg.Host},
+                                          {"port", pg.Port},
+                                          {"username", pg.User},
+                                          {"database", pg.Database}}) {
+            params.push_back(name + "=" + (name == c.missing ? "" : value));
+        }
+        TDBLogon logon("Postgres");
+        try {
+            logon.LogonByCmd(params);
+            ADD_FAILURE() << "no error without " << c.missing;
+        } catch (const EDBLogonError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Can not via cmd login database " + pg.Database + ". " + c.message);
+        }
+        EXPECT_FALSE(logon.IsConnected());
+    }
+
+    // The logon file path checks the same way.
+    const std::string file = WriteLogonFile(pg.Password);
+    TIniFile(file).WriteString("TargetDB", "Server", "");
+    TDBLogon logon("Postgres");
+    try {
+        logon.LogonByIni(file, "TargetDB");
+        ADD_FAILURE() << "no error without a server";
+    } catch (const EDBLogonError& e) {
+        EXPECT_EQ(std::string(e.what()), "Can not via ini login database " + pg.Database +
+                                             ". Please enter Server (hostname or ip).");
+    }
+
+    // The password alone may come from PGPASSWORD (or ~/.pgpass).
+    EXPECT_TRUE(logon.LogonByCmd(
+        {"server=" + pg.Host, "port=" + pg.Port, "username=" + pg.User, "database=" + pg.Database}));
+    EXPECT_TRUE(logon.LogonByIni(WriteLogonFile(""), "TargetDB"));
 }
 
 TEST_F(DBLogonTest, NewLogonClosesTheOldConnectionFirst) {

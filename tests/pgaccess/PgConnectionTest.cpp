@@ -1,5 +1,6 @@
 #include "pgaccess/PgConnection.h"
 
+#include "app/Log.h"
 #include "support/TestSupport.h"
 
 #include <unistd.h>
@@ -51,6 +52,28 @@ TEST(PgConnectionTest, FailuresCarryStatementMessageAndState) {
     TPgConnection refused;
     EXPECT_THROW(refused.Connect(params), EPgError);
     EXPECT_FALSE(refused.Connected());
+}
+
+TEST(PgConnectionTest, NoticesGoToTheLogAtInfoLevel) {
+    TPgConnection conn;
+    conn.Connect(test::PgTestParams());
+    TMemoryLogAppender global;
+    TMemoryLogAppender job;
+    TLogger& jobLogger = TLog::GetLogger("notice_test");
+    const TScopedAppender globalScope(Global(), global);
+    const TScopedAppender jobScope(jobLogger, job);
+    const std::string expected = "[info]\tNOTICE:  table \"never_made\" does not exist, skipping";
+
+    ::testing::internal::CaptureStderr();
+    conn.Exec("DROP TABLE IF EXISTS never_made");
+    SetPgNoticeLogger(&jobLogger);
+    conn.Exec("DROP TABLE IF EXISTS never_made");
+    SetPgNoticeLogger(nullptr);
+    conn.Exec("DROP TABLE IF EXISTS never_made");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+
+    EXPECT_EQ(test::CountOf(global.GetText(), expected), 3) << global.GetText();
+    EXPECT_EQ(test::CountOf(job.GetText(), expected), 1) << "only while set: " << job.GetText();
 }
 
 TEST(PgConnectionTest, SessionSettingsDoNotFollowRoleDefaults) {

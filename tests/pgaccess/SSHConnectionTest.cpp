@@ -10,6 +10,9 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 #include <netinet/in.h>
@@ -27,6 +30,10 @@ using test::ReadFile;
 using test::SshTestServer;
 using test::TPrivateHomeTest;
 using test::WriteFile;
+
+std::string FirstValue(TDBLogon& logon, const std::string& sql) {
+    return logon.GetConnection().Pg().Exec(sql).Value(0, 0);
+}
 
 // A listening socket on 127.0.0.1 that keeps a port busy while it lives.
 class TBusyPort {
@@ -66,6 +73,9 @@ int FreePortRange(int from, int count) {
 class SSHConnectionTest : public TPrivateHomeTest {
 protected:
     void SetUp() override {
+        if (!Ssh.SkipReason.empty()) {
+            GTEST_SKIP() << "no test SSH server: " << Ssh.SkipReason;
+        }
         RegisterPostgresDBClasses();
         TSSHConnection::SetDefaultHostKeyHandler(nullptr);
     }
@@ -120,6 +130,31 @@ TEST_F(SSHConnectionTest, UnknownKeyWithoutHandlerIsRefused) {
     }
     EXPECT_FALSE(ssh.Connected());
     EXPECT_EQ(ReadFile(ssh.HostKeyStoreFile()).find("ssh-ed25519"), std::string::npos);
+}
+
+TEST_F(SSHConnectionTest, RefusalTellsHowToAcceptTheKeyWithoutAWindowAndThatWorks) {
+    TSSHConnection ssh;
+    Configure(ssh);
+    const std::string store = ssh.HostKeyStoreFile();
+    const std::string scan = "ssh-keyscan -p " + std::to_string(Ssh.Port) + " " + Ssh.Host;
+    try {
+        ssh.Connect();
+        FAIL() << "an unknown host key was accepted";
+    } catch (const ESSHError& e) {
+        const std::string text = e.what();
+        EXPECT_NE(text.find("\"" + scan + " > keys.txt\""), std::string::npos) << text;
+        EXPECT_NE(text.find("\"ssh-keygen -l -E md5 -f keys.txt\""), std::string::npos) << text;
+        EXPECT_NE(text.find("append the file to " + store + " "), std::string::npos) << text;
+    }
+    // The steps the message gives: scan, compare the fingerprint, append.
+    const std::string keys = Home.File("keys.txt");
+    ASSERT_EQ(std::system((scan + " > " + keys + " 2>/dev/null").c_str()), 0);
+    const std::string prints = Home.File("prints.txt");
+    ASSERT_EQ(std::system(("ssh-keygen -l -E md5 -f " + keys + " > " + prints).c_str()), 0);
+    EXPECT_NE(ReadFile(prints).find("MD5:" + Ssh.Fingerprint), std::string::npos) << ReadFile(prints);
+    WriteFile(store, ReadFile(store) + ReadFile(keys));
+    ssh.Connect();
+    EXPECT_TRUE(ssh.Connected());
 }
 
 TEST_F(SSHConnectionTest, AcceptedKeyIsStoredAndNotAskedAgain) {
@@ -267,6 +302,75 @@ TEST_F(SSHConnectionTest, LogoffClosesIdleAndStalledClients) {
     EXPECT_FALSE(logon.GetSSHConnection().Connected());
     EXPECT_TRUE(SeesConnectionClosed(PQsocket(stalled.get())));
     EXPECT_THROW(idle.Pg().Exec("select 1"), EPgError);
+}
+
+// The sshd processes that serve sessions of `user` (the privileged monitor and the session
+// process); the listening sshd is not among them.
+std::vector<pid_t> SessionProcesses(const std::string& user) {
+    std::vector<pid_t> pids;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        const std::string cmdline = ReadFile(entry.path() / "cmdline");
+        if (cmdline.rfind("sshd: " + user, 0) == 0) {
+            pids.push_back(static_cast<pid_t>(std::stol(name)));
+        }
+    }
+    return pids;
+}
+
+// Whether a connection to 127.0.0.1:port is refused (nothing listens there).
+bool RefusesConnections(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool refused =
+        ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 && errno == ECONNREFUSED;
+    ::close(fd);
+    return refused;
+}
+
+// Kills the processes; with sudo when they belong to root and the test does not run as root.
+bool KillProcesses(const std::vector<pid_t>& pids) {
+    bool killed = !pids.empty();
+    for (const pid_t pid : pids) {
+        if (::kill(pid, SIGKILL) != 0 && errno == EPERM) {
+            killed = std::system(("sudo -n kill -9 " + std::to_string(pid) + " 2>/dev/null").c_str()) == 0 &&
+                     killed;
+        }
+    }
+    return killed;
+}
+
+TEST_F(SSHConnectionTest, ALostSessionIsReportedDownAndReopenedByTheNextCheck) {
+    TrustServer();
+    TDBLogon logon("Postgres");
+    logon.GetSSHConnection().LocalPort = FreePortRange(4217, 1);
+    ASSERT_TRUE(logon.LogonByIni(WriteTunnelLogon(Ssh.Password), "TargetDB"));
+    ASSERT_TRUE(logon.GetSSHConnection().Connected());
+    const std::string before = FirstValue(logon, "select pg_backend_pid()");
+
+    // The server side of the session dies; the listening sshd stays, as after a crash of one
+    // session or a restart of the server.
+    if (!KillProcesses(SessionProcesses(Ssh.User))) {
+        GTEST_SKIP() << "the sshd session processes cannot be killed here (neither root nor sudo)";
+    }
+    // The tunnel notices by itself, without a client using it.
+    for (int i = 0; i < 600 && logon.GetSSHConnection().Connected(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_FALSE(logon.GetSSHConnection().Connected()) << "a dead SSH session reported as connected";
+    EXPECT_TRUE(RefusesConnections(logon.GetSSHConnection().LocalPort))
+        << "the port of a dead tunnel must not accept clients it cannot serve";
+
+    EXPECT_TRUE(logon.CheckConnection());
+    EXPECT_TRUE(logon.GetSSHConnection().Connected());
+    EXPECT_NE(FirstValue(logon, "select pg_backend_pid()"), before);
+    EXPECT_EQ(FirstValue(logon, "select current_database()"), Pg.Database);
 }
 
 TEST_F(SSHConnectionTest, NewLogonClosesTheOldTunnel) {

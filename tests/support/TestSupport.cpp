@@ -153,8 +153,13 @@ TPgTestServer PgTestServer() {
 
 TSshTestServer SshTestServer() {
     auto values = ReadServerEnv("ssh.env", "SSH");
-    return {values["KESTRIN_SSH_HOST"], std::stoi(values["KESTRIN_SSH_PORT"]), values["KESTRIN_SSH_USER"],
-            values["KESTRIN_SSH_PASSWORD"], values["KESTRIN_SSH_FINGERPRINT"]};
+    if (!values["KESTRIN_SSH_SKIP"].empty()) {
+        TSshTestServer none;
+        none.SkipReason = values["KESTRIN_SSH_SKIP"];
+        return none;
+    }
+    return {values["KESTRIN_SSH_HOST"],     std::stoi(values["KESTRIN_SSH_PORT"]), values["KESTRIN_SSH_USER"],
+            values["KESTRIN_SSH_PASSWORD"], values["KESTRIN_SSH_FINGERPRINT"],     ""};
 }
 
 THttpTestServer HttpTestServer() {

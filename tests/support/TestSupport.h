@@ -103,6 +103,8 @@ struct TSshTestServer {
     std::string Password;
     /// MD5 fingerprint of its host key, "aa:bb:...".
     std::string Fingerprint;
+    /// Why there is no server (the fixture could not start one without root); empty when there is.
+    std::string SkipReason;
 };
 
 /// The test SSH server's settings from the file the fixture wrote; throws when it is missing.
