@@ -190,6 +190,10 @@ bool TDBConvertCmdLineProcessor::RunSession(const std::string& sessionFileName) 
         ReleaseLogFile(before, sessionFileName);
         throw;
     }
+    // A folder session's own log file among its data is left out of its items.
+    if (session) {
+        session->SkipOwnFile(LogFileName);
+    }
     if (session && RefuseLogFileOnSource(*session)) {
         return false;
     }

@@ -54,7 +54,19 @@ void TFolderChoiceOptions::LoadFromFile(const std::string& fileName, const std::
     MoveToFolder = ini.ReadString(section, "MoveToFolder", "");
     FileNameAsColumn = false;
     FileNameWithoutExt = false;
+    // The session file and its log file may sit among the data: they are never items.
+    Scanner.SkipFiles = {ExpandFileName(fileName)};
+    if (const std::string logFile = ini.ReadString(section, "LogFile", ""); !logFile.empty()) {
+        Scanner.SkipFiles.push_back(ExpandFileName(logFile));
+    }
     Refresh();
+}
+
+void TFolderChoiceOptions::SkipFile(const std::string& fileName) {
+    Scanner.SkipFiles.push_back(ExpandFileName(fileName));
+    if (!Scanner.Files.empty()) {
+        Refresh();
+    }
 }
 
 bool TFolderChoiceOptions::SameAs(const TDataConvertModel& other) const {

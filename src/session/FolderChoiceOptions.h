@@ -61,6 +61,8 @@ public:
     bool SameAs(const TDataConvertModel& other) const override;
     /// Scans the folder again.
     void Refresh() override;
+    /// Leaves a file of the session's own (its log file) out of the list and scans again.
+    void SkipFile(const std::string& fileName);
     void Describe(std::string& text) const override;
 
     std::string ToRelative(const std::string& path) const override;
