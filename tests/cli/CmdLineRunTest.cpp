@@ -453,7 +453,7 @@ TEST_F(CmdLineRunTest, AFolderSessionSkipsItsOwnFiles) {
     EXPECT_EQ(StderrText, "");
     EXPECT_EQ(Ids("orders"), "1 2");
     const Lines lines = LogLines(log);
-    EXPECT_TRUE(Has(lines, "Total 1 files")) << test::ReadFile(log);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Total Convert Records: 2"), 1) << test::ReadFile(log);
     EXPECT_TRUE(std::filesystem::exists(session));
     EXPECT_TRUE(std::filesystem::exists(Dir.File("in put/done/a.csv")));
 }
