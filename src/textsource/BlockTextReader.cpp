@@ -249,7 +249,7 @@ void TBlockTextReader::ReadLine() {
         if (at < buffer.Size && !(*brk == '\r' && at + 1 == buffer.Size && more)) {
             FLine = std::string_view(text + FPos, at - FPos);
             const bool crlf = *brk == '\r' && at + 1 < buffer.Size && brk[1] == '\n';
-            FLineBreak = crlf ? std::string_view("\r\n")
+            FLineBreak = crlf           ? std::string_view("\r\n")
                          : *brk == '\r' ? std::string_view("\r")
                                         : std::string_view("\n");
             FPos = FScan = at + (crlf ? 2 : 1);

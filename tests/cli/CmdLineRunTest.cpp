@@ -392,9 +392,10 @@ TEST_F(CmdLineRunTest, TextFilesArriveAsWritten) {
         const std::string source = Dir.File("in put/" + name + ".csv");
         test::WriteFile(source, content);
         const std::string session = Dir.File("in put/" + name + ".ldr");
-        test::WriteFile(session, "[Load]\r\nConvertType=TxtToTable\r\nSourceType=Txt\r\nDestType=Table\r\nSourceFile=" +
-                                     source + "\r\nSourceDelimiter=,\r\nSourceQuotedBy=\"\r\nDestSchema=" + Schema +
-                                     "\r\nDestTable=notes\r\nLoadType=0\r\n" + keys);
+        test::WriteFile(
+            session, "[Load]\r\nConvertType=TxtToTable\r\nSourceType=Txt\r\nDestType=Table\r\nSourceFile=" +
+                         source + "\r\nSourceDelimiter=,\r\nSourceQuotedBy=\"\r\nDestSchema=" + Schema +
+                         "\r\nDestTable=notes\r\nLoadType=0\r\n" + keys);
         Exec("TRUNCATE " + Schema + ".notes");
         std::filesystem::remove(Log);
         EXPECT_EQ(Kestrin(LogonParams() + " session=" + Quoted(session) + " logfile=" + Quoted(Log)), 0);
@@ -405,7 +406,8 @@ TEST_F(CmdLineRunTest, TextFilesArriveAsWritten) {
     const std::string fields3 = "DestFields=id###|body###|tail###\r\n";
 
     // Without a header an empty last value of the first record still makes a column.
-    EXPECT_EQ(run("headerless", "1,a,\n2,b,x\n3,c,y\n", "SourceHeader=0\r\n" + fields3), "1|a| / 2|b|x / 3|c|y");
+    EXPECT_EQ(run("headerless", "1,a,\n2,b,x\n3,c,y\n", "SourceHeader=0\r\n" + fields3),
+              "1|a| / 2|b|x / 3|c|y");
 
     // A quote inside a value opens nothing; a quoted value keeps its line breaks and blank lines.
     EXPECT_EQ(run("multi", "id,body,tail\n1,55\" screen,a\n2,\"two\n\nlines\",b\r\n3,x,c\n",
@@ -417,16 +419,19 @@ TEST_F(CmdLineRunTest, TextFilesArriveAsWritten) {
     EXPECT_EQ(run("vtab", "id,body,tail\n1,x\vy,a\n", "SourceHeader=-1\r\n" + fields3), "1|x\vy|a");
 
     // Equal column names: the selected second "x" is loaded, not the first.
-    EXPECT_EQ(run("dup", "id,x,x\n1,first,second\n",
-                  "SourceHeader=-1\r\nColumns=1|3\r\nSelectedColumnNames=id|x\r\nDestFields=id###|body###\r\n"),
-              "1|second|");
+    EXPECT_EQ(
+        run("dup", "id,x,x\n1,first,second\n",
+            "SourceHeader=-1\r\nColumns=1|3\r\nSelectedColumnNames=id|x\r\nDestFields=id###|body###\r\n"),
+        "1|second|");
 
     // One stray byte in UTF-8 text: only it is read as Windows-1252, and the log tells where.
-    EXPECT_EQ(run("stray", "id,body,tail\n1,caf\xC3\xA9,\xFF\n2,\xE2\x82\xAC,z\n", "SourceHeader=-1\r\n" + fields3),
-              "1|caf\xC3\xA9|\xC3\xBF / 2|\xE2\x82\xAC|z");
-    EXPECT_TRUE(Has(LogLines(Log), "[warn]\tNot valid UTF-8: 1 bytes read as Windows-1252, the first at line 2, "
-                                   "byte offset 21, file: " +
-                                       Dir.File("in put/stray.csv")))
+    EXPECT_EQ(
+        run("stray", "id,body,tail\n1,caf\xC3\xA9,\xFF\n2,\xE2\x82\xAC,z\n", "SourceHeader=-1\r\n" + fields3),
+        "1|caf\xC3\xA9|\xC3\xBF / 2|\xE2\x82\xAC|z");
+    EXPECT_TRUE(
+        Has(LogLines(Log), "[warn]\tNot valid UTF-8: 1 bytes read as Windows-1252, the first at line 2, "
+                           "byte offset 21, file: " +
+                               Dir.File("in put/stray.csv")))
         << test::ReadFile(Log);
 }
 
@@ -438,13 +443,13 @@ TEST_F(CmdLineRunTest, AFolderSessionSkipsItsOwnFiles) {
     test::WriteFile(folder + "/a.csv", "id,name,placed\n1,a,01/01/2024\n2,b,02/01/2024\n");
     test::WriteFile(folder + "/a_bad.txt", "id,name,placed\n8,bad,01/01/2024\n");
     const std::string session = folder + "/set.ldm";
-    test::WriteFile(session,
-                    "[Load]\r\nConvertType=TxtSetToTable\r\nSourceType=TxtSet\r\nDestType=Table\r\n"
-                    "DataFolder=" +
-                        folder +
-                        "\r\nFilter=*.*\r\nMoveFiles=1\r\nMoveToFolder=" + Dir.File("in put/done") +
-                        "\r\nSourceDelimiter=,\r\nSourceHeader=-1\r\nDestSchema=" + Schema +
-                        "\r\nDestTable=orders\r\nLoadType=0\r\nDestFields=id###|name###|placed##DD/MM/YYYY#\r\n");
+    test::WriteFile(
+        session,
+        "[Load]\r\nConvertType=TxtSetToTable\r\nSourceType=TxtSet\r\nDestType=Table\r\n"
+        "DataFolder=" +
+            folder + "\r\nFilter=*.*\r\nMoveFiles=1\r\nMoveToFolder=" + Dir.File("in put/done") +
+            "\r\nSourceDelimiter=,\r\nSourceHeader=-1\r\nDestSchema=" + Schema +
+            "\r\nDestTable=orders\r\nLoadType=0\r\nDestFields=id###|name###|placed##DD/MM/YYYY#\r\n");
     std::filesystem::create_directories(Dir.File("in put/done"));
     const std::string log = folder + "/run.log";
     test::WriteFile(log, "");

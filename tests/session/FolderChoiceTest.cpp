@@ -128,8 +128,8 @@ TEST_F(FolderSessionTest, OwnSessionAndLogFilesInTheDataFolderAreNoItems) {
     WriteFile(Dir.File("in/a.csv"), "x\n");
     WriteFile(Dir.File("in/cmd.log"), "[2024-01-01 00:00:00:000] x\n");
     WriteFile(Dir.File("in/own.log"), "[2024-01-01 00:00:00:000] x\n");
-    WriteFile(Dir.File("in/s.ldm"),
-              "[Load]\nDataFolder=" + Dir.File("in") + "\nFilter=*.*\nLogFile=" + Dir.File("in/own.log") + "\n");
+    WriteFile(Dir.File("in/s.ldm"), "[Load]\nDataFolder=" + Dir.File("in") +
+                                        "\nFilter=*.*\nLogFile=" + Dir.File("in/own.log") + "\n");
     TFolderChoiceOptions options;
     options.LoadFromFile(Dir.File("in/s.ldm"), "Load");
     EXPECT_EQ(options.GetRelativeNames(), (std::vector<std::string>{"a.csv", "cmd.log"}));

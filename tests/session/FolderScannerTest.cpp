@@ -141,7 +141,8 @@ TEST(FolderScannerTest, OwnSessionLogAndBadRowFilesAreSkipped) {
     scanner.Mask = "*.*";
     scanner.SkipFiles = {dir.File("s.ldm"), dir.Path() + "/./run.log", ""};
     scanner.Scan();
-    EXPECT_EQ(Relative(scanner), (std::vector<std::string>{"a.csv", "b.txt", "c.dat", "gone_bad.txt", "x_bad.csv"}));
+    EXPECT_EQ(Relative(scanner),
+              (std::vector<std::string>{"a.csv", "b.txt", "c.dat", "gone_bad.txt", "x_bad.csv"}));
     EXPECT_EQ(scanner.FileCount, 5);
     EXPECT_EQ(TFolderScanner::BadRowFileName("o.xlsx"), "o_bad.csv");
     EXPECT_EQ(TFolderScanner::BadRowFileName("noext"), "noext_bad.txt");

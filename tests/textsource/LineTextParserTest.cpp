@@ -124,9 +124,9 @@ TEST(LineTextParser, ReusesFieldListAcrossTexts) {
 // asks to keep a record open.
 TEST(LineTextParser, EndedInQuote) {
     const std::vector<std::pair<std::string, bool>> cases = {
-        {"1,\"two", true},          {"1,\"two\",3", false},      {"TV,55\" screen,1", false},
-        {"x,\"say \"\"", true},      {"x,\"say \"\"\"", false},   {"x,\"", true},
-        {"\"a\",\"b", true},         {"a,b\"", false},           {"\"a\"b,\"c", true},
+        {"1,\"two", true},      {"1,\"two\",3", false},    {"TV,55\" screen,1", false},
+        {"x,\"say \"\"", true}, {"x,\"say \"\"\"", false}, {"x,\"", true},
+        {"\"a\",\"b", true},    {"a,b\"", false},          {"\"a\"b,\"c", true},
     };
     TLineTextParser parser;
     TFieldList fields;
@@ -134,7 +134,9 @@ TEST(LineTextParser, EndedInQuote) {
     for (const auto& [text, open] : cases)
         EXPECT_EQ((parser.Split(text, fields), parser.EndedInQuote()), open) << text;
     parser.Quote = U'\u00AB';
-    parser.Split("1,\xC2\xAB" "two", fields);
+    parser.Split("1,\xC2\xAB"
+                 "two",
+                 fields);
     EXPECT_TRUE(parser.EndedInQuote());
     parser.Quote = 0;
     parser.Split("1,\"two", fields);
@@ -231,8 +233,8 @@ TEST(LineTextParser, AgreesWithReferenceOnRandomTexts) {
     std::u32string alphabet = U"ab,;\"' \t\r\n\x01\u00e9\u00a7\u20ac";
     alphabet += U'\0';
     const std::vector<std::pair<char32_t, char32_t>> settings = {
-        {U',', U'"'},           {U' ', U'"'},      {U'\t', U'\''}, {U';', 0},
-        {U'\u00a7', U'\u20ac'}, {U',', U'\u00e9'}, {0, U'"'},      {U',', 0}, {U'\x01', U'"'}};
+        {U',', U'"'},      {U' ', U'"'}, {U'\t', U'\''}, {U';', 0},      {U'\u00a7', U'\u20ac'},
+        {U',', U'\u00e9'}, {0, U'"'},    {U',', 0},      {U'\x01', U'"'}};
     std::uint32_t seed = 12345;
     auto next = [&]() {
         seed = seed * 1664525u + 1013904223u;

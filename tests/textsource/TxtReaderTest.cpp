@@ -131,11 +131,7 @@ const std::vector<TAssemblyCase> kAssemblyCases = {
      {.Header = false, .MultiLine = true, .ColumnCount = 3},
      {"a", "b"},
      {{"a", "b", ""}}},
-    {"multiline_unclosed_quote_at_end",
-     "a,b\n1,\"x\ny\n",
-     {.MultiLine = true},
-     {"a", "b"},
-     {{"1", "x\ny"}}},
+    {"multiline_unclosed_quote_at_end", "a,b\n1,\"x\ny\n", {.MultiLine = true}, {"a", "b"}, {{"1", "x\ny"}}},
     {"multiline_short_record_over_many_lines",
      "1,\n2\n3,4\n5\n",
      {.Header = false, .MultiLine = true, .ColumnCount = 4},
@@ -482,8 +478,8 @@ TEST_F(TxtReaderTest, LongOpenMultiLineRecord) {
     std::string rest;
     for (int i = 0; i < lines; ++i)
         rest += "yy\n";
-    for (const auto& [first, join] : std::vector<std::pair<std::string, std::string>>{{"1,\"x\n", "\n"},
-                                                                                      {"1,x\n", "\r\n"}}) {
+    for (const auto& [first, join] :
+         std::vector<std::pair<std::string, std::string>>{{"1,\"x\n", "\n"}, {"1,x\n", "\r\n"}}) {
         TTxtReader reader;
         Configure(reader, Write("open.csv", "a,b,c\n" + first + rest), {.MultiLine = true});
         reader.Open();
