@@ -136,6 +136,13 @@ TEST_F(FolderSessionTest, OwnSessionAndLogFilesInTheDataFolderAreNoItems) {
     options.SkipFile(Dir.File("in/cmd.log"));
     EXPECT_EQ(options.GetRelativeNames(), (std::vector<std::string>{"a.csv"}));
     EXPECT_EQ(options.GetItemCount(), 1);
+    // A data file named as log file stays an item: the run then refuses that log file.
+    options.SkipFile(Dir.File("in/a.csv"));
+    EXPECT_EQ(options.GetRelativeNames(), (std::vector<std::string>{"a.csv"}));
+    WriteFile(Dir.File("in/empty.log"), "");
+    EXPECT_TRUE(TFolderChoiceOptions::IsLogFile(Dir.File("in/empty.log")));
+    EXPECT_TRUE(TFolderChoiceOptions::IsLogFile(Dir.File("in/missing.log")));
+    EXPECT_FALSE(TFolderChoiceOptions::IsLogFile(Dir.File("in/a.csv")));
 }
 
 TEST_F(FolderSessionTest, AfterConvertAllMovesSucceededFilesWithoutReplacing) {
