@@ -89,6 +89,9 @@ std::string TFolderScanner::BadRowFileName(const std::string& name) {
 }
 
 bool TFolderScanner::IsSkipped(const std::string& path) const {
+    if (SkipFiles.empty()) {
+        return false;
+    }
     std::error_code error;
     const fs::path file = fs::weakly_canonical(path, error);
     for (const auto& skip : SkipFiles) {
