@@ -209,26 +209,28 @@ void TTxtReadParser::DetectHeader() {
     }
 }
 
-void TTxtReadParser::DetectMultiLine(const std::vector<std::string>& lines) {
-    const char32_t quote = DetectedQuote != 0 ? DetectedQuote : Quote;
-    const char32_t delimiter = DetectedDelimiter != 0 ? DetectedDelimiter : Delimiter;
-    DetectedMultiLine = false;
-    if (quote == 0)
-        return;
-    FParser.Delimiter = delimiter;
-    FParser.Quote = quote;
+bool QuotedValueGoesOn(const std::vector<std::string>& lines, char32_t delimiter, char32_t quote) {
+    if (quote == 0 || lines.empty())
+        return false;
+    TLineTextParser parser;
+    parser.Delimiter = delimiter;
+    parser.Quote = quote;
     TFieldList fields;
     // A line that ends inside a quoted value, with a line after it: the value goes on there. The
     // second line is looked at only when the first ends no value of its own in it.
-    FParser.Split(lines[0], fields);
-    if (FParser.EndedInQuote()) {
-        DetectedMultiLine = lines.size() > 1;
-        return;
-    }
+    parser.Split(lines[0], fields);
+    if (parser.EndedInQuote())
+        return lines.size() > 1;
     if (lines.size() > 2) {
-        FParser.Split(lines[1], fields);
-        DetectedMultiLine = FParser.EndedInQuote();
+        parser.Split(lines[1], fields);
+        return parser.EndedInQuote();
     }
+    return false;
+}
+
+void TTxtReadParser::DetectMultiLine(const std::vector<std::string>& lines) {
+    DetectedMultiLine = QuotedValueGoesOn(lines, DetectedDelimiter != 0 ? DetectedDelimiter : Delimiter,
+                                          DetectedQuote != 0 ? DetectedQuote : Quote);
 }
 
 void TTxtReadParser::DetectColumnCount() {

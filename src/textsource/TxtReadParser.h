@@ -12,6 +12,10 @@
 
 namespace kestrin {
 
+/// True when the first of `lines` (consecutive lines of a file, at most three) ends inside a quoted
+/// value and a line follows, or else the second does and a third follows: records then span lines.
+bool QuotedValueGoesOn(const std::vector<std::string>& lines, char32_t delimiter, char32_t quote);
+
 /// The parse-options page's current values.
 struct TTxtParseParams {
     std::string FileName;

@@ -414,6 +414,9 @@ TEST_F(CmdLineRunTest, TextFilesArriveAsWritten) {
                   "SourceHeader=-1\r\nSourceMultiLine=-1\r\n" + fields3),
               "1|55\" screen|a / 2|two\n\nlines|b / 3|x|c");
     EXPECT_TRUE(Has(LogLines(Log), "Total Convert Records: 3")) << test::ReadFile(Log);
+    // A session that says nothing about multi-line records reads them when the first lines show one.
+    EXPECT_EQ(run("silent", "id,body,tail\n1,\"a\r\nb\",x\n2,c,y\n", "SourceHeader=-1\r\n" + fields3),
+              "1|a\r\nb|x / 2|c|y");
 
     // A vertical tab inside an unquoted value shifts nothing.
     EXPECT_EQ(run("vtab", "id,body,tail\n1,x\vy,a\n", "SourceHeader=-1\r\n" + fields3), "1|x\vy|a");
