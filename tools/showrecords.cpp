@@ -32,7 +32,12 @@ std::string Visible(std::string_view value) {
             out += "\\n";
         else if (c == '\t')
             out += "\\t";
-        else
+        else if (static_cast<unsigned char>(c) < 0x20) {
+            // Other control characters (a vertical tab in a cell, say) shown by their code.
+            char code[8];
+            std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+            out += code;
+        } else
             out += c;
     }
     return out;

@@ -224,6 +224,10 @@ bool TDBConvertCmdLineProcessor::RunSession(const std::string& sessionFileName) 
         }
         throw;
     }
+    // A folder session's own log file among its data is left out of its items.
+    if (session) {
+        session->SkipOwnFile(LogFileName);
+    }
     if (session && !LogFileName.empty() && session->IsItemSourceFile(LogFileName)) {
         RefuseLogFile();
         TCmdLineOutcome::NoteFailure();

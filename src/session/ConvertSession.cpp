@@ -5,6 +5,7 @@
 #include "session/ConvertOptions.h"
 #include "session/ConvertSessionObjectFactory.h"
 #include "session/DestSetOptions.h"
+#include "session/FolderChoiceOptions.h"
 #include "session/ItemMapOptions.h"
 #include "session/SourceSetOptions.h"
 #include "textsource/FileSourceOptions.h"
@@ -221,6 +222,17 @@ void TConvertSession::ConfigOne(int i) {
         if (!logFile.empty() &&
             NamesSource(logFile, fileOptions->GetSourceName(), fileOptions->GetSourceFile())) {
             throw std::runtime_error("Log File can not set to Source Data File.");
+        }
+    }
+}
+
+void TConvertSession::SkipOwnFile(const std::string& fileName) {
+    if (fileName.empty()) {
+        return;
+    }
+    if (auto* set = dynamic_cast<TNItemSourceSetOptions*>(FSourceSetOptions)) {
+        if (auto* folder = dynamic_cast<TFolderChoiceOptions*>(&set->ChoiceOptions())) {
+            folder->SkipFile(fileName);
         }
     }
 }

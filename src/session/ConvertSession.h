@@ -76,6 +76,8 @@ public:
     /// existing file under another name), without selecting any item. A run must not write its
     /// log there.
     bool IsItemSourceFile(const std::string& fileName) const override;
+    /// A folder session lists its items again without that file.
+    void SkipOwnFile(const std::string& fileName) override;
     /// The section the groups are kept in.
     std::string Section() const;
 

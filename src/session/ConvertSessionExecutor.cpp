@@ -69,6 +69,10 @@ bool TConvertSessionExecutor::Execute() {
     bool result = false;
     auto* convertOutputer = dynamic_cast<TConvertOutputer*>(FOutputer);
     try {
+        // A folder session's log file among its data is no item of it.
+        if (FOutputer && !FOutputer->FileName.empty()) {
+            Session().SkipOwnFile(FOutputer->FileName);
+        }
         ItemCount = Session().ItemCount();
         if (FBatchOutputer) {
             FBatchOutputer->StartBatch();

@@ -7,6 +7,8 @@
 #include "textsource/FileSourceOptions.h"
 
 #include <filesystem>
+#include <fstream>
+#include <string_view>
 
 namespace kestrin {
 
@@ -54,7 +56,65 @@ void TFolderChoiceOptions::LoadFromFile(const std::string& fileName, const std::
     MoveToFolder = ini.ReadString(section, "MoveToFolder", "");
     FileNameAsColumn = false;
     FileNameWithoutExt = false;
+    // The session file and its log file may sit among the data: they are never items.
+    Scanner.SkipFiles = {ExpandFileName(fileName)};
+    if (const std::string logFile = ini.ReadString(section, "LogFile", ""); IsLogFile(logFile)) {
+        Scanner.SkipFiles.push_back(ExpandFileName(logFile));
+    }
     Refresh();
+}
+
+bool TFolderChoiceOptions::IsLogFile(const std::string& fileName) {
+    if (fileName.empty()) {
+        return false;
+    }
+    std::ifstream file(fileName, std::ios::binary);
+    if (!file) {
+        return true;
+    }
+    // Log lines begin "[yyyy-mm-dd hh:mm:ss:zzz] ".
+    char head[26] = {};
+    file.read(head, sizeof head);
+    const auto got = static_cast<std::size_t>(file.gcount());
+    if (got == 0) {
+        return true;
+    }
+    static constexpr std::string_view kForm = "[0000-00-00 00:00:00:000] ";
+    if (got < kForm.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < kForm.size(); ++i) {
+        const bool digit = head[i] >= '0' && head[i] <= '9';
+        if (kForm[i] == '0' ? !digit : head[i] != kForm[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void TFolderChoiceOptions::SkipFile(const std::string& fileName) {
+    if (!IsLogFile(fileName)) {
+        return;
+    }
+    // Only that file leaves the list: the folder is not scanned again, so the items stay those
+    // the session was loaded with.
+    const std::string own = ExpandFileName(fileName);
+    Scanner.SkipFiles.push_back(own);
+    std::error_code error;
+    const fs::path ownPath = fs::weakly_canonical(own, error);
+    for (std::size_t i = Scanner.Files.size(); i-- > 0;) {
+        std::error_code fileError;
+        const fs::path file = fs::weakly_canonical(Scanner.Files[i], fileError);
+        if (error || fileError ? Scanner.Files[i] != own : file != ownPath) {
+            continue;
+        }
+        if (Scanner.FirstFile == Scanner.Files[i]) {
+            Scanner.FirstFile.clear();
+        }
+        Scanner.Files.erase(Scanner.Files.begin() + static_cast<std::ptrdiff_t>(i));
+        FRelativeNames.erase(FRelativeNames.begin() + static_cast<std::ptrdiff_t>(i));
+        --Scanner.FileCount;
+    }
 }
 
 bool TFolderChoiceOptions::SameAs(const TDataConvertModel& other) const {

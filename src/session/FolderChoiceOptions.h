@@ -61,6 +61,12 @@ public:
     bool SameAs(const TDataConvertModel& other) const override;
     /// Scans the folder again.
     void Refresh() override;
+    /// Leaves the session's log file out of the list (without scanning again), unless the file holds
+    /// something else than log lines (a data file named as log file stays an item, and the run
+    /// refuses to write its log there).
+    void SkipFile(const std::string& fileName);
+    /// True for a file that is missing, empty, or begins with a log line's time stamp.
+    static bool IsLogFile(const std::string& fileName);
     void Describe(std::string& text) const override;
 
     std::string ToRelative(const std::string& path) const override;

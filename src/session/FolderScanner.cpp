@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 namespace kestrin {
 
@@ -81,6 +82,31 @@ bool TFolderScanner::MatchesMask(const std::string& name, const std::string& mas
     return m == mask.size();
 }
 
+std::string TFolderScanner::BadRowFileName(const std::string& name) {
+    const std::string ext = ExtractFileExt(name);
+    const std::string stem = name.substr(0, name.size() - ext.size());
+    return stem + "_bad" + (ext == ".txt" || ext == ".xls" || ext == ".xlsx" ? ".csv" : ".txt");
+}
+
+bool TFolderScanner::IsSkipped(const std::string& path) const {
+    if (SkipFiles.empty()) {
+        return false;
+    }
+    std::error_code error;
+    const fs::path file = fs::weakly_canonical(path, error);
+    for (const auto& skip : SkipFiles) {
+        if (skip.empty()) {
+            continue;
+        }
+        std::error_code skipError;
+        const fs::path own = fs::weakly_canonical(skip, skipError);
+        if (!error && !skipError ? own == file : fs::path(skip) == fs::path(path)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void TFolderScanner::Clear() {
     FileCount = 0;
     FirstFile.clear();
@@ -103,9 +129,22 @@ void TFolderScanner::ScanFolder(const std::string& folder, std::vector<std::stri
 
     const std::string maskExt = ExtractFileExt(Mask);
     const auto entries = SortedEntries(folder);
+    // Bad-row files that runs wrote next to this folder's files: rejected rows, no data.
+    std::set<std::string> badRowFiles;
+    for (const auto& entry : entries) {
+        if (IsFileEntry(entry)) {
+            const std::string name = entry.path().filename().string();
+            if (const std::string bad = BadRowFileName(name); bad != name) {
+                badRowFiles.insert(bad);
+            }
+        }
+    }
     for (const auto& entry : entries) {
         const std::string name = entry.path().filename().string();
         if (!IsFileEntry(entry) || !MatchesMask(name, Mask)) {
+            continue;
+        }
+        if (badRowFiles.count(name) > 0 || IsSkipped(folder + name)) {
             continue;
         }
         if (name.find("DS_Store") != std::string::npos) {

@@ -13,6 +13,8 @@ namespace kestrin {
 /// Directory entries are taken in name order, so the result does not depend on the file system.
 /// Every entry that is not a folder, pipe, socket or device counts as a file, also one that cannot
 /// be read (a link to nothing): it fails later as its own item instead of vanishing from the list.
+/// The session's own files are never data: those named in SkipFiles, and the bad-row file of any
+/// file of the same folder (the name the bad-row writer gives it, see BadRowFileName).
 class TFolderScanner {
 public:
     /// The folder to scan, ending in "/".
@@ -23,6 +25,8 @@ public:
     bool IncludeSubFolders = false;
     /// Lets an empty file be FirstFile.
     bool AllowEmptyFirstFile = false;
+    /// Files that are never listed: the session file and log files of the session that scans.
+    std::vector<std::string> SkipFiles;
 
     int FileCount = 0;
     /// The first taken file that is not empty; empty when there is none.
@@ -37,9 +41,13 @@ public:
 
     /// Whether a file name matches a mask of "*" and "?" wildcards, ignoring ASCII letter case.
     static bool MatchesMask(const std::string& name, const std::string& mask);
+    /// The name of the bad-row file that a run writes for a source file of this name: the name
+    /// without extension + "_bad" + ".csv" for ".txt", ".xls" and ".xlsx", else ".txt".
+    static std::string BadRowFileName(const std::string& name);
 
 private:
     void ScanFolder(const std::string& folder, std::vector<std::string>& visited);
+    bool IsSkipped(const std::string& path) const;
 };
 
 } // namespace kestrin

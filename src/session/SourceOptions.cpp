@@ -181,15 +181,53 @@ void TSourceOptions::AnalyzeStruct() {
     FTableStruct->SetFieldNames(SelectedColumnNames);
 }
 
+std::vector<int> TSourceOptions::ResolveSelectedIndexes() const {
+    // The saved indexes stand while they fit the source: in range and, where columns are known by
+    // name, naming the columns that were selected. Equal names then keep their own columns.
+    bool valid = true;
+    for (int index : SelectedColumnIndexes) {
+        valid = valid && index >= 0 && index < OriginColumnCount();
+    }
+    if (valid && MatchColumnsByName() && !SelectedColumnNames.empty()) {
+        valid = SelectedColumnNames.size() == SelectedColumnIndexes.size();
+        for (std::size_t k = 0; valid && k < SelectedColumnIndexes.size(); ++k) {
+            valid = TrimView(OriginColumnNames[static_cast<std::size_t>(SelectedColumnIndexes[k])]) ==
+                    TrimView(SelectedColumnNames[k]);
+        }
+    }
+    if (valid || SelectedColumnNames.empty()) {
+        return SelectedColumnIndexes;
+    }
+    // The file changed: each name finds its column again, the k-th selection of a name its k-th
+    // occurrence; a name the source lacks gives -1.
+    std::vector<int> indexes;
+    for (std::size_t k = 0; k < SelectedColumnNames.size(); ++k) {
+        const std::string& name = SelectedColumnNames[k];
+        const auto earlier = std::count(SelectedColumnNames.begin(),
+                                        SelectedColumnNames.begin() + static_cast<std::ptrdiff_t>(k), name);
+        int index = -1;
+        for (std::ptrdiff_t seen = 0, i = 0; i < OriginColumnCount(); ++i) {
+            if (OriginColumnNames[static_cast<std::size_t>(i)] == name && seen++ == earlier) {
+                index = static_cast<int>(i);
+                break;
+            }
+        }
+        indexes.push_back(index);
+    }
+    return indexes;
+}
+
 TDataReader& TSourceOptions::GetDataReader() {
-    if (IsAllColumnsSelected()) {
+    SelectedColumnIndexes = ResolveSelectedIndexes();
+    bool identity = SelectedColumnCount() == OriginColumnCount();
+    for (int i = 0; identity && i < SelectedColumnCount(); ++i) {
+        identity = SelectedColumnIndexes[static_cast<std::size_t>(i)] == i;
+    }
+    if (identity) {
         return *FDataReader;
     }
-    SelectedColumnIndexes.clear();
     FColumnIndexTexts.clear();
-    for (const auto& name : SelectedColumnNames) {
-        const int index = IndexOfOriginColumn(name);
-        SelectedColumnIndexes.push_back(index);
+    for (int index : SelectedColumnIndexes) {
         FColumnIndexTexts.push_back(std::to_string(index));
     }
     return FColumnAdapter->Wrap(*FDataReader, FColumnIndexTexts);

@@ -50,8 +50,13 @@ public:
     /// Reads the source's shape, settles the selection (everything when nothing valid is
     /// selected), builds the table structure and configures the reader for the run.
     void PrepareConvert();
-    /// The reader, wrapped so that only the selected columns are seen when not all are selected.
+    /// The reader, wrapped so that only the selected columns are seen when not all are selected
+    /// in source order. The selected indexes are kept when they still name the selected columns;
+    /// otherwise (a changed file) they are found again by name.
     TDataReader& GetDataReader();
+    /// The indexes GetDataReader uses: the saved ones while they are valid for the source, else
+    /// those of the selected names, the k-th selection of a name taking its k-th occurrence.
+    std::vector<int> ResolveSelectedIndexes() const;
     /// The structure built from the selected names by PrepareConvert.
     TTableStruct& TableStruct() const { return *FTableStruct; }
     /// Selects every column and rebuilds the structure from the names and the sample.

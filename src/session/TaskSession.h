@@ -40,6 +40,9 @@ public:
         (void)fileName;
         return false;
     }
+    /// Tells the session that `fileName` is a file of its own run (its log file): a session that
+    /// lists its items from a folder then leaves it out.
+    virtual void SkipOwnFile(const std::string& fileName) { (void)fileName; }
 };
 
 } // namespace kestrin

@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <new>
+#include <set>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -145,6 +147,8 @@ void TBlockTextReader::Open(const std::string& fileName) {
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     FFileName = fileName;
     FFileSize = st.st_size;
+    FFileStamp = std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
+                 std::to_string(st.st_mtim.tv_nsec);
 
     char head[4];
     const std::size_t headSize =
@@ -205,8 +209,8 @@ void TBlockTextReader::SetEncodingName(std::string_view name) {
     FReadAhead.Stop();
     if (name.empty() || name == kEncodingAutoDetect) {
         // Without a byte-order mark the file is taken as UTF-16 when its first bytes look so (as
-        // the line counter takes it), else as UTF-8; a block that is not valid UTF-8 still falls
-        // back to Ansi, so Windows-1252 files read as before.
+        // the line counter takes it), else as UTF-8; bytes that are not UTF-8 are read as
+        // Windows-1252 one by one, so Windows-1252 files read as before.
         FEncodingName = FBom.empty() ? FGuessedEncoding : EncodingNameFromBom(FBom);
     } else {
         FEncodingName = std::string(name);
@@ -229,7 +233,10 @@ void TBlockTextReader::Reset() {
     FScan = 0;
     FFirstBlock = true;
     FLine = {};
+    FLineBreak = {};
     FLineNo = 0;
+    FInvalidCount = 0;
+    FFirstInvalid = -1;
 }
 
 void TBlockTextReader::ReadLine() {
@@ -242,12 +249,16 @@ void TBlockTextReader::ReadLine() {
         if (at < buffer.Size && !(*brk == '\r' && at + 1 == buffer.Size && more)) {
             FLine = std::string_view(text + FPos, at - FPos);
             const bool crlf = *brk == '\r' && at + 1 < buffer.Size && brk[1] == '\n';
+            FLineBreak = crlf           ? std::string_view("\r\n")
+                         : *brk == '\r' ? std::string_view("\r")
+                                        : std::string_view("\n");
             FPos = FScan = at + (crlf ? 2 : 1);
             break;
         }
         if (!more) {
             // The last line of the file, without a line break (empty past the end).
             FLine = std::string_view(text + FPos, buffer.Size - FPos);
+            FLineBreak = {};
             FPos = FScan = buffer.Size;
             break;
         }
@@ -283,6 +294,7 @@ void TBlockTextReader::LoadBlock() {
     FMarkedFrom = SIZE_MAX;
     FReadPos = FBlock.ReadPos;
     FFileSize = FBlock.FileSize;
+    NoteInvalidBytes(FBlock);
     // From the second block on, the blocks after it are read ahead. A file of one block, and a
     // preview of its first lines, need no second thread.
     if (!firstBlock && FReadPos < FFileSize) {
@@ -348,6 +360,8 @@ void TBlockTextReader::TakeReadAheadBlock() {
     FScan = FPos + scanned;
     FReadPos = FBlock.ReadPos;
     FFileSize = FBlock.FileSize;
+    // After the swap `next` holds the old block: the new one's counts are FBlock's.
+    NoteInvalidBytes(rest <= FCarryRoom ? FBlock : next);
     FReadAhead.Give(std::move(next));
 }
 
@@ -401,7 +415,60 @@ std::size_t TBlockTextReader::NextBreak(std::size_t from) const {
     }
 }
 
+void TBlockTextReader::NoteInvalidBytes(const TBlock& block) {
+    if (block.InvalidCount > 0) {
+        if (FFirstInvalid < 0) {
+            FFirstInvalid = block.FirstInvalid;
+        }
+        FInvalidCount += block.InvalidCount;
+    }
+    if (FInvalidCount == 0 || FReadPos < FFileSize) {
+        return;
+    }
+    static std::mutex lock;
+    static std::set<std::string> reported;
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        if (!reported.insert(FFileName + "\n" + FFileStamp).second) {
+            return;
+        }
+    }
+    const std::string message = "Not valid UTF-8: " + std::to_string(FInvalidCount) +
+                                " bytes read as Windows-1252, the first at line " +
+                                std::to_string(LineNumberAt(FFirstInvalid)) + ", byte offset " +
+                                std::to_string(FFirstInvalid) + ", file: " + FFileName;
+    Global().Warn(message);
+    // The command-line run's log file: the one record a user of an unattended run sees.
+    TLog::GetLogger("cmdline").Warn(message);
+}
+
+std::int64_t TBlockTextReader::LineNumberAt(std::int64_t offset) const {
+    std::int64_t breaks = 0;
+    bool lastWasCr = false;
+    std::vector<char> chunk(static_cast<std::size_t>(std::min<std::int64_t>(offset, 1 << 20)) + 1);
+    for (std::int64_t at = 0; at < offset;) {
+        const auto want = static_cast<std::size_t>(
+            std::min<std::int64_t>(offset - at, static_cast<std::int64_t>(chunk.size())));
+        const std::size_t got = ReadAt(at, want, chunk.data());
+        if (got == 0) {
+            break;
+        }
+        for (std::size_t i = 0; i < got; ++i) {
+            const char c = chunk[i];
+            // CR LF is one break: the LF after a CR adds none.
+            if (c == '\r' || (c == '\n' && !lastWasCr)) {
+                ++breaks;
+            }
+            lastWasCr = c == '\r';
+        }
+        at += static_cast<std::int64_t>(got);
+    }
+    return breaks + 1;
+}
+
 void TBlockTextReader::DecodeBlock(TBlock& block) const {
+    block.InvalidCount = 0;
+    block.FirstInvalid = -1;
     const std::size_t count = static_cast<std::size_t>(
         std::min<std::int64_t>(block.FileSize - block.ReadPos, static_cast<std::int64_t>(FBlockSize)));
     switch (FDecoder) {
@@ -435,12 +502,21 @@ void TBlockTextReader::DecodeUtf8Block(TBlock& block, std::size_t count) const {
         block.ReadPos += static_cast<std::int64_t>(keep);
         return;
     }
-    // Not UTF-8: this block is Windows-1252 text, held-back bytes included.
-    block.Bytes.Reserve(got);
-    std::memcpy(block.Bytes.Data.get(), dest, got);
-    text.Reserve(text.Size + 3 * got);
-    text.Size += AnsiToUtf8(std::string_view(block.Bytes.Data.get(), got), text.Data.get() + text.Size);
-    block.ReadPos += static_cast<std::int64_t>(got);
+    // Not all UTF-8: the characters that are stay as they are, each byte that is not is read as
+    // Windows-1252. A character cut by the block end still waits for the next block.
+    const std::size_t take = keep > 0 ? keep : got;
+    block.Bytes.Reserve(take);
+    std::memcpy(block.Bytes.Data.get(), dest, take);
+    text.Reserve(text.Size + 3 * take);
+    std::size_t invalid = 0;
+    std::size_t first = 0;
+    text.Size += Utf8WithAnsiFallback(std::string_view(block.Bytes.Data.get(), take),
+                                      text.Data.get() + text.Size, invalid, first);
+    if (invalid > 0) {
+        block.InvalidCount = static_cast<std::int64_t>(invalid);
+        block.FirstInvalid = block.ReadPos + static_cast<std::int64_t>(first);
+    }
+    block.ReadPos += static_cast<std::int64_t>(take);
 }
 
 void TBlockTextReader::DecodeAnsiBlock(TBlock& block, std::size_t count) const {

@@ -26,7 +26,9 @@ public:
 /// decoder named by `EncodingName`; the text after the last break of a block is carried into the
 /// next one, so lines crossing block boundaries (and CR LF pairs split by one) come out whole and
 /// once. Block ends never fall inside a UTF-8 sequence, a UTF-16 code unit or a surrogate pair.
-/// Under "UTF-8" a block that is not valid UTF-8 is decoded as "Ansi" instead. Files smaller than
+/// Under "UTF-8" a byte that is not part of a well-formed UTF-8 character is decoded as "Ansi"
+/// (Windows-1252) by itself, everything around it staying UTF-8; once the end of the file is read,
+/// where this happened is logged once per file as a warning. Files smaller than
 /// the in-memory limit are copied into memory when opened, so later changes to them are not seen.
 /// Once a second block is needed, the blocks after it are read and decoded on a second thread,
 /// one block ahead of the lines being returned (see TReadAhead); Reset, SetStartPosition,
@@ -67,6 +69,13 @@ public:
 
     /// The line of the last ReadLine, valid until the next ReadLine, Reset, SetStartPosition or Open.
     std::string_view Line() const { return FLine; }
+    /// The line break that ended that line as the file has it: "\n", "\r\n", "\r", or empty for
+    /// a last line without one.
+    std::string_view LineBreak() const { return FLineBreak; }
+    /// Bytes read as Windows-1252 in a UTF-8 file since Open or Reset, and the file offset of the
+    /// first (-1 for none).
+    std::int64_t InvalidUtf8Count() const { return FInvalidCount; }
+    std::int64_t FirstInvalidUtf8Offset() const { return FFirstInvalid; }
     /// Number of ReadLine calls since Open or Reset.
     std::int64_t LineNo() const { return FLineNo; }
     const std::string& EncodingName() const { return FEncodingName; }
@@ -111,9 +120,18 @@ private:
         /// The file's size as far as reading knows it: smaller than at Open once the file was
         /// found to end earlier.
         std::int64_t FileSize = 0;
+        /// Bytes of the last decode that were not UTF-8 and were read as Windows-1252, and the
+        /// file offset of the first of them (-1 for none).
+        std::int64_t InvalidCount = 0;
+        std::int64_t FirstInvalid = -1;
     };
 
     void CloseFile();
+    /// Adds the invalid bytes of a block just decoded; once the file is read to its end, logs
+    /// where they are (once per file and version of it).
+    void NoteInvalidBytes(const TBlock& block);
+    /// 1-based number of the line that holds the byte at `offset` (lines end at LF, CR LF, CR).
+    std::int64_t LineNumberAt(std::int64_t offset) const;
     /// Reads up to `count` bytes; fewer only where the file ends. Safe on the reading thread:
     /// it changes nothing.
     std::size_t ReadAt(std::int64_t position, std::size_t count, char* dest) const;
@@ -168,7 +186,12 @@ private:
     /// byte-order mark.
     bool FFirstBlock = true;
     std::string_view FLine;
+    std::string_view FLineBreak;
     std::int64_t FLineNo = 0;
+    std::int64_t FInvalidCount = 0;
+    std::int64_t FFirstInvalid = -1;
+    /// Size and modification time at Open: a changed file is reported again.
+    std::string FFileStamp;
     /// Declared last: its thread uses the members above and stops before they go.
     TReadAhead<TBlock> FReadAhead;
 };

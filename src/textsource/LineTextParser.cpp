@@ -47,8 +47,7 @@ public:
 #endif
     }
 
-    /// The first byte at or after p that ends an unquoted field (the delimiter, or a control
-    /// character other than NUL, TAB, LF and CR), or e.
+    /// The first byte at or after p that ends an unquoted field (the delimiter), or e.
     const char* Unquoted(const char* p, const char* e) const {
         return Find<false>(p, e);
     }
@@ -84,11 +83,7 @@ private:
     }
 
     template <bool InQuotes> bool Stops(unsigned char c) const {
-        if constexpr (InQuotes)
-            return static_cast<int>(c) == FQuote;
-        else
-            return static_cast<int>(c) == FDelimiter ||
-                   (c < 0x20 && c != 0 && c != 0x09 && c != 0x0A && c != 0x0D);
+        return static_cast<int>(c) == (InQuotes ? FQuote : FDelimiter);
     }
 
 #if defined(__SSE2__)
@@ -105,18 +100,8 @@ private:
         return (reinterpret_cast<std::uintptr_t>(p) & 4095) <= 4096 - 16;
     }
     unsigned UnquotedMask(__m128i c) const {
-        const __m128i lastControl = _mm_set1_epi8(0x1F);
-        const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(c, lastControl), lastControl);
         // Without a delimiter no byte matches it (FDelimiterV then holds NUL, an ordinary byte).
-        const unsigned delimiter =
-            FDelimiter >= 0 ? static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, FDelimiterV))) : 0;
-        if (_mm_movemask_epi8(control) == 0)
-            return delimiter;
-        // Control characters are rare: only then those that do not end a field are taken out.
-        const __m128i allowed = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(0x09)), _mm_cmpeq_epi8(c, _mm_set1_epi8(0x0A))),
-            _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(0x0D)), _mm_cmpeq_epi8(c, _mm_setzero_si128())));
-        return delimiter | static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(allowed, control)));
+        return FDelimiter >= 0 ? static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, FDelimiterV))) : 0;
     }
     unsigned QuotedMask(__m128i c) const {
         return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, FQuoteV)));
@@ -187,8 +172,7 @@ void TLineTextParser::Prepare() {
         return;
     FDelim = Encode(Delimiter);
     FQuote = Encode(Quote);
-    for (int c = 0; c < 256; ++c)
-        FStop[static_cast<std::size_t>(c)] = c < 0x20 && c != 0 && c != 0x09 && c != 0x0A && c != 0x0D;
+    FStop.fill(false);
     if (FDelim.Length > 0)
         FStop[static_cast<unsigned char>(FDelim.Bytes[0])] = true;
     FPreparedDelimiter = Delimiter;
@@ -198,13 +182,14 @@ void TLineTextParser::Prepare() {
 void TLineTextParser::Split(std::string_view text, TFieldList& fields) {
     Prepare();
     fields.Clear();
+    FEndedInQuote = false;
     if (Delimiter < 0x80 && Quote < 0x80)
-        FLastFieldStart = SplitAscii(text, fields);
+        FLastFieldStart = SplitAscii(text, fields, FEndedInQuote);
     else
-        FLastFieldStart = SplitGeneral(text, fields);
+        FLastFieldStart = SplitGeneral(text, fields, FEndedInQuote);
 }
 
-std::size_t TLineTextParser::SplitAscii(std::string_view text, TFieldList& fields) const {
+std::size_t TLineTextParser::SplitAscii(std::string_view text, TFieldList& fields, bool& openQuote) const {
     const char* p = text.data();
     const char* const e = p + text.size();
     // -1 for none, so that no byte compares equal.
@@ -212,9 +197,12 @@ std::size_t TLineTextParser::SplitAscii(std::string_view text, TFieldList& field
     const int quote = Quote != 0 ? static_cast<int>(Quote) : -1;
     const TAsciiScanner scan(delim, quote);
     const bool plainDelimiter = delim >= 0 && !IsBlank(static_cast<unsigned char>(delim));
+    // A control character as delimiter is never skipped as a blank: two of them in a row give an
+    // empty field. Only the space delimiter takes a run of blanks as one separator.
+    const int kept = delim != ' ' ? delim : -1;
     auto byte = [](const char* x) { return static_cast<int>(static_cast<unsigned char>(*x)); };
     auto skipBlanks = [&]() {
-        while (p < e && IsBlank(static_cast<unsigned char>(*p)))
+        while (p < e && IsBlank(static_cast<unsigned char>(*p)) && byte(p) != kept)
             ++p;
     };
 
@@ -234,6 +222,7 @@ std::size_t TLineTextParser::SplitAscii(std::string_view text, TFieldList& field
                 if (q == e) {
                     // No closing quote: the field takes the rest of the text.
                     end = p = q;
+                    openQuote = true;
                     break;
                 }
                 if (q + 1 < e && byte(q + 1) == quote) {
@@ -274,7 +263,7 @@ std::size_t TLineTextParser::SplitAscii(std::string_view text, TFieldList& field
     return static_cast<std::size_t>(last - text.data());
 }
 
-std::size_t TLineTextParser::SplitGeneral(std::string_view text, TFieldList& fields) {
+std::size_t TLineTextParser::SplitGeneral(std::string_view text, TFieldList& fields, bool& openQuote) {
     const char* s = text.data();
     const std::size_t n = text.size();
     // The byte at i, 0 past the end.
@@ -289,8 +278,9 @@ std::size_t TLineTextParser::SplitGeneral(std::string_view text, TFieldList& fie
         return code.size() == 1 ||
                (n - i >= code.size() && std::memcmp(s + i + 1, code.data() + 1, code.size() - 1) == 0);
     };
+    const int kept = delim.size() == 1 && delim[0] != ' ' ? static_cast<unsigned char>(delim[0]) : -1;
     auto skipBlanks = [&](std::size_t& i) {
-        while (IsBlank(at(i)))
+        while (IsBlank(at(i)) && static_cast<int>(at(i)) != kept)
             ++i;
     };
 
@@ -311,6 +301,7 @@ std::size_t TLineTextParser::SplitGeneral(std::string_view text, TFieldList& fie
                 if (q >= n) {
                     // No closing quote: the field takes the rest of the text.
                     end = i = q;
+                    openQuote = true;
                     break;
                 }
                 if (!startsWith(q, quote)) {

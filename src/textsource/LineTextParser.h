@@ -23,8 +23,9 @@ std::string QuoteToName(char32_t quote);
 
 /// Splits a record text into fields at a delimiter, honouring one quote character.
 ///
-/// Rules: leading blanks (U+0001..U+0020 except TAB) of every field are dropped; an unquoted field
-/// runs to the delimiter or to a control character other than NUL, TAB, CR and LF; a field that
+/// Rules: leading blanks (U+0001..U+0020 except TAB, and except a delimiter other than the space) of
+/// every field are dropped; an unquoted field runs to the delimiter, control characters included
+/// (exporters write a vertical tab for a line break in a cell); a field that
 /// starts with the quote character runs to the next single quote character, a doubled quote
 /// standing for one, or to the end of the text; a delimiter that is the last character of the
 /// text adds one empty field; NUL is an ordinary character, as it is in the lines. Delimiter
@@ -48,6 +49,9 @@ public:
     /// text that extends that text at its end are the ones before this field followed by the
     /// fields of the extended text from this offset on.
     std::size_t LastFieldStart() const { return FLastFieldStart; }
+    /// True when the last Split ended inside a quoted field that has no closing quote: a record
+    /// text that goes on in the next line continues that value.
+    bool EndedInQuote() const { return FEndedInQuote; }
 
 private:
     struct TCodeBytes {
@@ -58,18 +62,18 @@ private:
     void Prepare();
     /// Split for a delimiter and quote below U+0080 (byte compares only).
     /// Both return the offset of the last field (see LastFieldStart).
-    std::size_t SplitAscii(std::string_view text, TFieldList& fields) const;
-    std::size_t SplitGeneral(std::string_view text, TFieldList& fields);
+    std::size_t SplitAscii(std::string_view text, TFieldList& fields, bool& openQuote) const;
+    std::size_t SplitGeneral(std::string_view text, TFieldList& fields, bool& openQuote);
 
     /// Delimiter and quote the cached tables below were built for.
     char32_t FPreparedDelimiter = 0xFFFFFFFF;
     char32_t FPreparedQuote = 0xFFFFFFFF;
     TCodeBytes FDelim;
     TCodeBytes FQuote;
-    /// Bytes that end an unquoted field (controls other than TAB, CR, LF, and the delimiter's
-    /// first byte, which is then checked in full).
+    /// Bytes that end an unquoted field: the delimiter's first byte, which is then checked in full.
     std::array<bool, 256> FStop{};
     std::size_t FLastFieldStart = 0;
+    bool FEndedInQuote = false;
 };
 
 /// Number of occurrences of the code point `cp` in the UTF-8 text.

@@ -377,6 +377,52 @@ std::size_t AnsiToUtf8(std::string_view bytes, char* out) {
     return static_cast<std::size_t>(out - start);
 }
 
+std::size_t Utf8WithAnsiFallback(std::string_view bytes, char* out, std::size_t& invalid,
+                                 std::size_t& firstInvalid) {
+    const auto* const begin = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* p = begin;
+    const auto* const end = p + bytes.size();
+    char* const start = out;
+    std::size_t count = 0;
+    while (p < end) {
+        const std::size_t ascii = AsciiPrefix(p, end);
+        std::memcpy(out, p, ascii);
+        p += ascii;
+        out += ascii;
+        if (p == end) {
+            break;
+        }
+        const unsigned char c = *p;
+        const std::ptrdiff_t left = end - p;
+        std::size_t length = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = left >= 2 && IsContinuation(p[1]) ? 2 : 0;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            const unsigned char lo = c == 0xE0 ? 0xA0 : 0x80;
+            const unsigned char hi = c == 0xED ? 0x9F : 0xBF;
+            length = left >= 3 && p[1] >= lo && p[1] <= hi && IsContinuation(p[2]) ? 3 : 0;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            const unsigned char lo = c == 0xF0 ? 0x90 : 0x80;
+            const unsigned char hi = c == 0xF4 ? 0x8F : 0xBF;
+            length =
+                left >= 4 && p[1] >= lo && p[1] <= hi && IsContinuation(p[2]) && IsContinuation(p[3]) ? 4 : 0;
+        }
+        if (length > 0) {
+            std::memcpy(out, p, length);
+            out += length;
+            p += length;
+            continue;
+        }
+        if (count++ == 0) {
+            firstInvalid = static_cast<std::size_t>(p - begin);
+        }
+        out = PutUtf8(out, c < 0xA0 ? Cp1252High[c - 0x80] : char32_t{c});
+        ++p;
+    }
+    invalid = count;
+    return static_cast<std::size_t>(out - start);
+}
+
 std::string AnsiToUtf8(std::string_view bytes) {
     std::string out(3 * bytes.size(), '\0');
     out.resize(AnsiToUtf8(bytes, out.data()));

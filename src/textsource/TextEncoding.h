@@ -57,6 +57,13 @@ int Utf8CheckLevels();
 /// returns the number of bytes written.
 std::size_t AnsiToUtf8(std::string_view bytes, char* out);
 
+/// UTF-8 bytes copied to `out` (room for 3 * bytes.size()) with each byte that is not part of a
+/// well-formed sequence decoded as Windows-1252 instead. Returns the number of bytes written;
+/// `invalid` receives the number of such bytes and `firstInvalid` the offset of the first one
+/// (unchanged when there is none).
+std::size_t Utf8WithAnsiFallback(std::string_view bytes, char* out, std::size_t& invalid,
+                                 std::size_t& firstInvalid);
+
 /// Whole-text convenience over the decoder above (the UTF-16 decoders are in platform/TextConv.h).
 std::string AnsiToUtf8(std::string_view bytes);
 

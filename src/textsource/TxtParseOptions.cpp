@@ -2,12 +2,15 @@
 
 #include "app/MyIniFile.h"
 #include "platform/IniFile.h"
+#include "textsource/BlockTextReader.h"
 #include "textsource/LineTextParser.h"
 #include "textsource/TextEncoding.h"
+#include "textsource/TxtReadParser.h"
 #include "textsource/TxtReader.h"
 
 #include <algorithm>
 #include <climits>
+#include <vector>
 
 namespace kestrin {
 
@@ -68,6 +71,7 @@ void TTxtParseOptions::LoadFromFile(const std::string& fileName, const std::stri
     if (!MultiLine) {
         MultiLine = ini.ReadInteger(section, "MultiLine", 0) != 0;
     }
+    MultiLineUnset = !ini.ValueExists(section, "SourceMultiLine") && !ini.ValueExists(section, "MultiLine");
     ColumnCount = ClampInt(ini.ReadInteger(section, "SourceColumnCount", 0));
     if (ColumnCount == 0) {
         ColumnCount = ClampInt(ini.ReadInteger(section, "ColumnCount", 0));
@@ -95,6 +99,13 @@ void TTxtParseOptions::ApplyTo(TTxtReader& reader) const {
     reader.EncodingName = EncodingName;
     reader.StartRow = StartRow;
     reader.MultiLine = MultiLine;
+    if (!MultiLine && MultiLineUnset && Quote != 0) {
+        // As the parse-options page proposes it for a new session.
+        std::vector<std::string> lines;
+        ReadFirstLines(FileName, 3, lines, EncodingName,
+                       StartRow > 1 ? static_cast<std::size_t>(StartRow - 1) : 0);
+        reader.MultiLine = QuotedValueGoesOn(lines, Delimiter, Quote);
+    }
     reader.Delimiter = Delimiter;
     reader.Quote = Quote;
     reader.SetHasHeader(HasHeader);

@@ -23,6 +23,9 @@ public:
     char32_t Quote = 0;
     bool HasHeader = false;
     bool MultiLine = false;
+    /// The session file says nothing about multi-line records: the reader then reads them when
+    /// the file's first lines hold a quoted value that goes on in the next line.
+    bool MultiLineUnset = false;
     /// Width records are padded to; 0 = not set.
     int ColumnCount = 0;
 

@@ -73,7 +73,7 @@ void TTxtReadParser::Update(const TTxtParseParams& params) {
 }
 
 void TTxtReadParser::SetAllNeeds() {
-    NeedsHeader = NeedsDelimiter = NeedsQuote = NeedsColumnCount = true;
+    NeedsHeader = NeedsDelimiter = NeedsQuote = NeedsColumnCount = NeedsMultiLine = true;
 }
 
 void TTxtReadParser::ApplyChange(const TTxtParseParams& params) {
@@ -87,7 +87,8 @@ void TTxtReadParser::ApplyChange(const TTxtParseParams& params) {
         StartRow = params.StartRow;
         SetAllNeeds();
     } else if (params.MultiLine != MultiLine) {
-        MultiLine = params.MultiLine;
+        MultiLine = DetectedMultiLine = params.MultiLine;
+        NeedsMultiLine = false;
         NeedsColumnCount = true;
     } else if (params.Header != DetectedHeader) {
         Header = DetectedHeader = params.Header;
@@ -113,8 +114,9 @@ void TTxtReadParser::Refresh() {
         throw EDataReaderError("Can not find file: " + FileName);
     const std::size_t skipped = StartRow > 1 ? static_cast<std::size_t>(StartRow - 1) : 0;
     std::vector<std::string> lines;
-    // The lines before the start row are read past, not kept.
-    ReadFirstLines(FileName, 2, lines, EncodingName, skipped);
+    // The lines before the start row are read past, not kept; the third only tells whether the
+    // second goes on.
+    ReadFirstLines(FileName, 3, lines, EncodingName, skipped);
     if (lines.empty())
         return;
     FirstLine = lines[0];
@@ -131,6 +133,11 @@ void TTxtReadParser::Refresh() {
             Header = true;
             DetectQuote();
         }
+    }
+    // Proposed on only: a file whose first lines show no line break in a value may have one later.
+    if (NeedsMultiLine) {
+        DetectMultiLine(lines);
+        DetectedMultiLine = MultiLine = MultiLine || DetectedMultiLine;
     }
     if (NeedsColumnCount && !(MultiLine && ColumnCount != 0))
         DetectColumnCount();
@@ -200,6 +207,30 @@ void TTxtReadParser::DetectHeader() {
             return;
         }
     }
+}
+
+bool QuotedValueGoesOn(const std::vector<std::string>& lines, char32_t delimiter, char32_t quote) {
+    if (quote == 0 || lines.empty())
+        return false;
+    TLineTextParser parser;
+    parser.Delimiter = delimiter;
+    parser.Quote = quote;
+    TFieldList fields;
+    // A line that ends inside a quoted value, with a line after it: the value goes on there. The
+    // second line is looked at only when the first ends no value of its own in it.
+    parser.Split(lines[0], fields);
+    if (parser.EndedInQuote())
+        return lines.size() > 1;
+    if (lines.size() > 2) {
+        parser.Split(lines[1], fields);
+        return parser.EndedInQuote();
+    }
+    return false;
+}
+
+void TTxtReadParser::DetectMultiLine(const std::vector<std::string>& lines) {
+    DetectedMultiLine = QuotedValueGoesOn(lines, DetectedDelimiter != 0 ? DetectedDelimiter : Delimiter,
+                                          DetectedQuote != 0 ? DetectedQuote : Quote);
 }
 
 void TTxtReadParser::DetectColumnCount() {

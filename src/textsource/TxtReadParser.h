@@ -1,6 +1,7 @@
 #pragma once
-// Proposes delimiter, quote character, header flag and column count from the first lines of a
-// text file, for the parse-options page that shows the proposals and lets the user override them.
+// Proposes delimiter, quote character, header flag, multi-line records and column count from the
+// first lines of a text file, for the parse-options page that shows the proposals and lets the user
+// override them.
 
 #include "textsource/FieldList.h"
 #include "textsource/LineTextParser.h"
@@ -10,6 +11,10 @@
 #include <vector>
 
 namespace kestrin {
+
+/// True when the first of `lines` (consecutive lines of a file, at most three) ends inside a quoted
+/// value and a line follows, or else the second does and a third follows: records then span lines.
+bool QuotedValueGoesOn(const std::vector<std::string>& lines, char32_t delimiter, char32_t quote);
 
 /// The parse-options page's current values.
 struct TTxtParseParams {
@@ -53,6 +58,8 @@ public:
     char32_t DetectedQuote = 0;
     /// Shown only when above 0.
     int DetectedColumnCount = 0;
+    /// A quoted value of the first lines goes on in the next line: records span lines.
+    bool DetectedMultiLine = false;
 
     /// The line at StartRow and the one after it.
     std::string FirstLine;
@@ -63,6 +70,7 @@ public:
     bool NeedsDelimiter = false;
     bool NeedsQuote = false;
     bool NeedsColumnCount = false;
+    bool NeedsMultiLine = false;
 
     /// The column names after a refresh; the detections also split their samples into it.
     std::vector<std::string> FieldNames;
@@ -74,6 +82,8 @@ private:
     void DetectDelimiter();
     void DetectHeader();
     void DetectColumnCount();
+    /// `lines` are the lines from StartRow on (at most three).
+    void DetectMultiLine(const std::vector<std::string>& lines);
     /// Splits `text` into FieldNames.
     void SplitIntoFieldNames(const std::string& text, char32_t delimiter, char32_t quote);
     void SetAllNeeds();

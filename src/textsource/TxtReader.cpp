@@ -19,14 +19,20 @@ bool IsBlankLine(std::string_view line) {
                        [](char c) { return static_cast<unsigned char>(c) <= 0x20; });
 }
 
-/// True when `text` holds nothing that ends an unquoted field: no `delimiter` and no control
-/// character other than NUL, TAB, LF and CR.
+/// True when `text` holds nothing that ends an unquoted field: no `delimiter`.
 bool ContinuesField(std::string_view text, char32_t delimiter) {
-    const bool stop = std::any_of(text.begin(), text.end(), [](char c) {
-        const auto b = static_cast<unsigned char>(c);
-        return b < 0x20 && b != 0 && b != '\t' && b != '\n' && b != '\r';
-    });
-    return !stop && (delimiter == 0 || text.find(QuoteToName(delimiter)) == std::string_view::npos);
+    return delimiter == 0 || text.find(QuoteToName(delimiter)) == std::string_view::npos;
+}
+
+/// Whether text added to a quoted field that has not ended yet ends it: true at a quote character
+/// that is not doubled (a quote at the very end of the text ends the field too).
+bool EndsQuotedField(std::string_view added, std::string_view quote) {
+    for (std::size_t pos = added.find(quote); pos != std::string_view::npos;
+         pos = added.find(quote, pos + 2 * quote.size())) {
+        if (added.substr(pos + quote.size(), quote.size()) != quote)
+            return true;
+    }
+    return false;
 }
 
 /// Drops trailing names that are empty after trimming.
@@ -55,9 +61,15 @@ void TTxtReader::Open() {
     FFieldNames.clear();
     FBracketChars.clear();
     Next();
-    if (FFieldNames.empty())
+    // Trailing empty cells of a header row name no columns; without a header the first record's
+    // values stand as names, and an empty last value is still a column of the file.
+    if (FHasHeader) {
+        TrimTrailingEmptyNames(FFieldNames);
+    } else {
+        // The values the record has, not the empty ones that filled it up to ColumnCount.
         FFieldNames = FDataList.ToVector();
-    TrimTrailingEmptyNames(FFieldNames);
+        FFieldNames.resize(std::min(FFieldNames.size(), FReadFieldCount));
+    }
     if (FColumnCount == 0 || FColumnCount == 1)
         FColumnCount = static_cast<int>(FFieldNames.size());
 }
@@ -87,7 +99,8 @@ std::int64_t TTxtReader::GotoIndex(std::int64_t index) {
         Next();
     }
     // The header was read again; its trailing empty cells are no columns, as after Open.
-    TrimTrailingEmptyNames(FFieldNames);
+    if (FHasHeader)
+        TrimTrailingEmptyNames(FFieldNames);
     return RecNo();
 }
 
@@ -120,10 +133,18 @@ void TTxtReader::Next() {
     FDataList.Clear();
     FParser.Delimiter = Delimiter;
     FParser.Quote = Quote;
+    if (FQuoteTextOf != Quote) {
+        FQuoteText = QuoteToName(Quote);
+        FQuoteTextOf = Quote;
+    }
+    const std::string& quoteText = FQuoteText;
     // A record that has begun and continues on the next line; its text is in FRecordText.
     bool open = false;
-    // Occurrences of the quote character in the record text.
-    std::size_t quotes = 0;
+    // The open record's text ends inside a quoted value (its opening quote at tailStart): the next
+    // line continues that value, joined with the line break the file has there, blank or not.
+    bool inQuote = false;
+    // The line break after the last line of the open record.
+    std::string_view lastBreak;
     // For an open record that was split: where its last field begins in the text and how many
     // fields precede it. Only the text from there on is split again for the next line.
     bool tailKnown = false;
@@ -141,13 +162,14 @@ void TTxtReader::Next() {
         const std::size_t width = FColumnCount > 0 ? static_cast<std::size_t>(FColumnCount) : 0;
         lines->ReadLine();
         const std::string_view line = lines->Line();
-        if (IsBlankLine(line)) {
+        if (IsBlankLine(line) && !(open && inQuote)) {
             if (lines->HasMoreLines())
                 continue;
             if (open) {
                 // The end of the file closes a record that waited for more lines. Its fields are
                 // split again from the kept text: views of the earlier lines are gone.
                 FParser.Split(FRecordText, FDataList);
+                FReadFieldCount = FDataList.Count();
                 FDataList.PadTo(width);
                 CompleteRecord();
                 return;
@@ -158,38 +180,40 @@ void TTxtReader::Next() {
         }
 
         bool buffered = open;
+        // Where the text this line added begins, its line break included.
+        std::size_t added = 0;
         if (open) {
-            FRecordText.append("\r\n", 2);
+            added = FRecordText.size();
+            // A quoted value keeps the file's own line breaks; a short record's lines are joined
+            // with CR LF.
+            FRecordText.append(inQuote ? lastBreak : std::string_view("\r\n"));
             FRecordText.append(line);
         } else {
-            quotes = 0;
-            tailKnown = tailRunsToEnd = false;
+            inQuote = tailKnown = tailRunsToEnd = false;
         }
+        lastBreak = lines->LineBreak();
         std::string_view text = open ? std::string_view(FRecordText) : line;
         if (FRecordCount == 0 && FBracketChars.empty() && !bracketsSettled)
             bracketsSettled = DetectBracketQuoting(text, bracketOpen, bracketFrom);
-        // Only multi-line records ask whether a quoted value goes on.
-        if (MultiLine && Quote != 0)
-            quotes += CountCodePoint(line, Quote);
         const bool brackets = !FBracketChars.empty() && Quote != 0;
         if (brackets) {
             if (!buffered) {
                 FRecordText.assign(line);
                 buffered = true;
             }
-            quotes += ReplaceBrackets();
+            ReplaceBrackets();
             text = FRecordText;
         }
 
         bool closed = true;
-        const bool oddQuotes = quotes % 2 == 1;
         if (!MultiLine) {
             FParser.Split(text, FDataList);
+            FReadFieldCount = FDataList.Count();
             FDataList.PadTo(width);
-        } else if (oddQuotes && lines->HasMoreLines()) {
-            // A quoted value goes on: the record is split once it has ended.
+        } else if (open && inQuote && !brackets && lines->HasMoreLines() &&
+                   !EndsQuotedField(text.substr(added), quoteText)) {
+            // The quoted value goes on: the record is split once it has ended.
             closed = false;
-            tailRunsToEnd = tailRunsToEnd && ContinuesField(line, Delimiter);
         } else if (open && tailKnown && tailRunsToEnd && !brackets && lines->HasMoreLines() &&
                    ContinuesField(line, Delimiter)) {
             // The line only lengthens the last field of a record that is still short.
@@ -199,19 +223,23 @@ void TTxtReader::Next() {
             const bool fromTail = open && tailKnown && !brackets;
             const std::size_t from = fromTail ? tailStart : 0;
             FParser.Split(text.substr(from), FDataList);
+            inQuote = Quote != 0 && FParser.EndedInQuote();
             const std::size_t count = (fromTail ? fieldsBeforeTail : 0) + FDataList.Count();
-            closed = (!oddQuotes && count >= width) || !lines->HasMoreLines();
+            closed = (!inQuote && count >= width) || !lines->HasMoreLines();
             if (closed) {
                 if (fromTail)
                     FParser.Split(text, FDataList);
+                FReadFieldCount = FDataList.Count();
                 FDataList.PadTo(width);
             } else if (FDataList.Count() > 0) {
                 tailKnown = true;
                 tailStart = from + FParser.LastFieldStart();
                 fieldsBeforeTail = count - 1;
                 const std::string_view tail = text.substr(std::min(tailStart, text.size()));
-                tailRunsToEnd = !tail.empty() && !(Quote != 0 && tail.starts_with(QuoteToName(Quote))) &&
+                tailRunsToEnd = !inQuote && !tail.empty() && !(Quote != 0 && tail.starts_with(quoteText)) &&
                                 ContinuesField(tail, Delimiter);
+            } else {
+                tailKnown = false;
             }
         }
         if (!closed) {

@@ -17,11 +17,13 @@ namespace kestrin {
 
 /// Reads a delimited text file as records of text fields.
 ///
-/// Record assembly (Next): blank lines (only characters up to U+0020) are skipped and never
-/// become part of a record; a record's text is split into DataList; with MultiLine a record stays
-/// open and takes the next line (joined with CR LF) while its quote count is odd or while it has
-/// fewer fields than ColumnCount; records are padded with empty fields up to ColumnCount. With
-/// HasHeader the first record gives the column names. Web-server log lines are recognised on the
+/// Record assembly (Next): blank lines (only characters up to U+0020) are skipped; a record's text
+/// is split into DataList; with MultiLine a record stays open and takes the next line while its
+/// text ends inside a quoted value that has not been closed (the line joined with the file's own
+/// line break, blank lines kept) or while it has fewer fields than ColumnCount (joined with CR LF,
+/// blank lines skipped); records are padded with empty fields up to ColumnCount. With HasHeader
+/// the first record gives the column names, less trailing empty ones; without it the first
+/// record's values, all of them. Web-server log lines are recognised on the
 /// first record: when the text between its first "[" and "]" is a log time stamp, the first "["
 /// and "]" of every record are read as quote characters.
 class TTxtReader final : public TFileReader {
@@ -108,6 +110,11 @@ private:
     /// Text of a record that spans lines or whose brackets were replaced; storage kept across
     /// records.
     std::string FRecordText;
+    /// Fields of the current record as read, before it was filled up to ColumnCount.
+    std::size_t FReadFieldCount = 0;
+    /// The quote character as UTF-8, and the character it was made for.
+    std::string FQuoteText;
+    char32_t FQuoteTextOf = 0;
 };
 
 } // namespace kestrin

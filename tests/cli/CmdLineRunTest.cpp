@@ -475,6 +475,87 @@ TEST_F(CmdLineRunTest, DownloadsAreLoggedAsTheyHappenAndAServerThatNeverAnswersE
     ::close(listener);
 }
 
+// Files read as they are written: every value lands in its own column, whole, as the file has it.
+TEST_F(CmdLineRunTest, TextFilesArriveAsWritten) {
+    Exec("CREATE TABLE " + Schema + ".notes (id integer, body text, tail text)");
+    const auto run = [&](const std::string& name, const std::string& content, const std::string& keys) {
+        const std::string source = Dir.File("in put/" + name + ".csv");
+        test::WriteFile(source, content);
+        const std::string session = Dir.File("in put/" + name + ".ldr");
+        test::WriteFile(
+            session, "[Load]\r\nConvertType=TxtToTable\r\nSourceType=Txt\r\nDestType=Table\r\nSourceFile=" +
+                         source + "\r\nSourceDelimiter=,\r\nSourceQuotedBy=\"\r\nDestSchema=" + Schema +
+                         "\r\nDestTable=notes\r\nLoadType=0\r\n" + keys);
+        Exec("TRUNCATE " + Schema + ".notes");
+        std::filesystem::remove(Log);
+        EXPECT_EQ(Kestrin(LogonParams() + " session=" + Quoted(session) + " logfile=" + Quoted(Log)), 0);
+        return Scalar("SELECT string_agg(id || '|' || coalesce(body, '') || '|' || coalesce(tail, ''), ' / ' "
+                      "ORDER BY id) FROM " +
+                      Schema + ".notes");
+    };
+    const std::string fields3 = "DestFields=id###|body###|tail###\r\n";
+
+    // Without a header an empty last value of the first record still makes a column.
+    EXPECT_EQ(run("headerless", "1,a,\n2,b,x\n3,c,y\n", "SourceHeader=0\r\n" + fields3),
+              "1|a| / 2|b|x / 3|c|y");
+
+    // A quote inside a value opens nothing; a quoted value keeps its line breaks and blank lines.
+    EXPECT_EQ(run("multi", "id,body,tail\n1,55\" screen,a\n2,\"two\n\nlines\",b\r\n3,x,c\n",
+                  "SourceHeader=-1\r\nSourceMultiLine=-1\r\n" + fields3),
+              "1|55\" screen|a / 2|two\n\nlines|b / 3|x|c");
+    EXPECT_TRUE(Has(LogLines(Log), "Total Convert Records: 3")) << test::ReadFile(Log);
+    // A session that says nothing about multi-line records reads them when the first lines show one.
+    EXPECT_EQ(run("silent", "id,body,tail\n1,\"a\r\nb\",x\n2,c,y\n", "SourceHeader=-1\r\n" + fields3),
+              "1|a\r\nb|x / 2|c|y");
+
+    // A vertical tab inside an unquoted value shifts nothing.
+    EXPECT_EQ(run("vtab", "id,body,tail\n1,x\vy,a\n", "SourceHeader=-1\r\n" + fields3), "1|x\vy|a");
+
+    // Equal column names: the selected second "x" is loaded, not the first.
+    EXPECT_EQ(
+        run("dup", "id,x,x\n1,first,second\n",
+            "SourceHeader=-1\r\nColumns=1|3\r\nSelectedColumnNames=id|x\r\nDestFields=id###|body###\r\n"),
+        "1|second|");
+
+    // One stray byte in UTF-8 text: only it is read as Windows-1252, and the log tells where.
+    EXPECT_EQ(
+        run("stray", "id,body,tail\n1,caf\xC3\xA9,\xFF\n2,\xE2\x82\xAC,z\n", "SourceHeader=-1\r\n" + fields3),
+        "1|caf\xC3\xA9|\xC3\xBF / 2|\xE2\x82\xAC|z");
+    EXPECT_TRUE(
+        Has(LogLines(Log), "[warn]\tNot valid UTF-8: 1 bytes read as Windows-1252, the first at line 2, "
+                           "byte offset 21, file: " +
+                               Dir.File("in put/stray.csv")))
+        << test::ReadFile(Log);
+}
+
+// A folder session whose session file, log file and bad-row files sit among its data imports only
+// the data, leaves its session file where it is, and runs with the log file there.
+TEST_F(CmdLineRunTest, AFolderSessionSkipsItsOwnFiles) {
+    const std::string folder = Dir.File("in put/all");
+    std::filesystem::create_directories(folder);
+    test::WriteFile(folder + "/a.csv", "id,name,placed\n1,a,01/01/2024\n2,b,02/01/2024\n");
+    test::WriteFile(folder + "/a_bad.txt", "id,name,placed\n8,bad,01/01/2024\n");
+    const std::string session = folder + "/set.ldm";
+    test::WriteFile(
+        session,
+        "[Load]\r\nConvertType=TxtSetToTable\r\nSourceType=TxtSet\r\nDestType=Table\r\n"
+        "DataFolder=" +
+            folder + "\r\nFilter=*.*\r\nMoveFiles=1\r\nMoveToFolder=" + Dir.File("in put/done") +
+            "\r\nSourceDelimiter=,\r\nSourceHeader=-1\r\nDestSchema=" + Schema +
+            "\r\nDestTable=orders\r\nLoadType=0\r\nDestFields=id###|name###|placed##DD/MM/YYYY#\r\n");
+    std::filesystem::create_directories(Dir.File("in put/done"));
+    const std::string log = folder + "/run.log";
+    test::WriteFile(log, "");
+
+    EXPECT_EQ(Kestrin(LogonParams() + " session=" + Quoted(session) + " logfile=" + Quoted(log)), 0);
+    EXPECT_EQ(StderrText, "");
+    EXPECT_EQ(Ids("orders"), "1 2");
+    const Lines lines = LogLines(log);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Total Convert Records: 2"), 1) << test::ReadFile(log);
+    EXPECT_TRUE(std::filesystem::exists(session));
+    EXPECT_TRUE(std::filesystem::exists(Dir.File("in put/done/a.csv")));
+}
+
 TEST_F(CmdLineRunTest, TestServerSettingsWithShellCharactersReadBackUnchanged) {
     // Settings a shell would split or run, in the file the run command and the benchmark source.
     const std::string password = "p w;$(touch pwned) `id` it's \"q\" \\ $HOME";

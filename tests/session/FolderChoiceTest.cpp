@@ -121,6 +121,30 @@ TEST_F(FolderSessionTest, LoadingScansTheFolderAndUnsetFolderListsNothing) {
     EXPECT_EQ(options.GetItemCount(), 0) << "no folder is not the file-system root";
 }
 
+// A session file and log file kept in the data folder are never items; a log file named only on
+// the command line is left out once the session is told of it.
+TEST_F(FolderSessionTest, OwnSessionAndLogFilesInTheDataFolderAreNoItems) {
+    fs::create_directories(Dir.File("in"));
+    WriteFile(Dir.File("in/a.csv"), "x\n");
+    WriteFile(Dir.File("in/cmd.log"), "[2024-01-01 00:00:00:000] x\n");
+    WriteFile(Dir.File("in/own.log"), "[2024-01-01 00:00:00:000] x\n");
+    WriteFile(Dir.File("in/s.ldm"), "[Load]\nDataFolder=" + Dir.File("in") +
+                                        "\nFilter=*.*\nLogFile=" + Dir.File("in/own.log") + "\n");
+    TFolderChoiceOptions options;
+    options.LoadFromFile(Dir.File("in/s.ldm"), "Load");
+    EXPECT_EQ(options.GetRelativeNames(), (std::vector<std::string>{"a.csv", "cmd.log"}));
+    options.SkipFile(Dir.File("in/cmd.log"));
+    EXPECT_EQ(options.GetRelativeNames(), (std::vector<std::string>{"a.csv"}));
+    EXPECT_EQ(options.GetItemCount(), 1);
+    // A data file named as log file stays an item: the run then refuses that log file.
+    options.SkipFile(Dir.File("in/a.csv"));
+    EXPECT_EQ(options.GetRelativeNames(), (std::vector<std::string>{"a.csv"}));
+    WriteFile(Dir.File("in/empty.log"), "");
+    EXPECT_TRUE(TFolderChoiceOptions::IsLogFile(Dir.File("in/empty.log")));
+    EXPECT_TRUE(TFolderChoiceOptions::IsLogFile(Dir.File("in/missing.log")));
+    EXPECT_FALSE(TFolderChoiceOptions::IsLogFile(Dir.File("in/a.csv")));
+}
+
 TEST_F(FolderSessionTest, AfterConvertAllMovesSucceededFilesWithoutReplacing) {
     fs::create_directories(Dir.File("in"));
     fs::create_directories(Dir.File("done"));

@@ -128,6 +128,26 @@ TEST(FolderScannerTest, FirstFileIsTheFirstNonEmptyTakenFile) {
     EXPECT_EQ(none.FirstFile, "");
 }
 
+// The session's own files are no data: the files it names, and the bad-row file a run wrote next
+// to any file of the folder (a bad-row file whose source has gone is data again).
+TEST(FolderScannerTest, OwnSessionLogAndBadRowFilesAreSkipped) {
+    TTempDir dir;
+    for (const char* name : {"a.csv", "a_bad.txt", "b.txt", "b_bad.csv", "c.dat", "c_bad.txt", "gone_bad.txt",
+                             "run.log", "s.ldm", "x_bad.csv"}) {
+        WriteFile(dir.File(name), "x\n");
+    }
+    TFolderScanner scanner;
+    scanner.Folder = dir.Path() + "/";
+    scanner.Mask = "*.*";
+    scanner.SkipFiles = {dir.File("s.ldm"), dir.Path() + "/./run.log", ""};
+    scanner.Scan();
+    EXPECT_EQ(Relative(scanner),
+              (std::vector<std::string>{"a.csv", "b.txt", "c.dat", "gone_bad.txt", "x_bad.csv"}));
+    EXPECT_EQ(scanner.FileCount, 5);
+    EXPECT_EQ(TFolderScanner::BadRowFileName("o.xlsx"), "o_bad.csv");
+    EXPECT_EQ(TFolderScanner::BadRowFileName("noext"), "noext_bad.txt");
+}
+
 TEST(FolderScannerTest, MissingFolderHasNoFiles) {
     TFolderScanner scanner;
     scanner.Folder = "/nonexistent/kestrin-folder/";

@@ -13,6 +13,8 @@ public:
     std::unique_ptr<TDataReader> CreateDataReader() override { return nullptr; }
     void ConfigDataReader() override {}
     std::string GetSourceName() const override { return "bare"; }
+    bool MatchColumnsByName() const override { return ByName; }
+    bool ByName = true;
 };
 
 TEST(SourceOptionsTest, ValidateSelectionDropsIndexesOutsideTheColumns) {
@@ -26,6 +28,36 @@ TEST(SourceOptionsTest, ValidateSelectionDropsIndexesOutsideTheColumns) {
         options.ValidateSelection();
         EXPECT_EQ(options.SelectedColumnIndexes.size(), expected);
         EXPECT_EQ(options.SelectedColumnNames, (std::vector<std::string>{"kept"}));
+    }
+}
+
+// The saved indexes stand while they name the selected columns; a changed file is matched by
+// name, the k-th selection of a name taking its k-th occurrence.
+TEST(SourceOptionsTest, SelectedIndexesKeptOrFoundAgainByName) {
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Origin;
+        std::vector<int> Indexes;
+        std::vector<std::string> Names;
+        bool ByName;
+        std::vector<int> Expected;
+    };
+    const std::vector<TCase> cases = {
+        {"duplicate_second_kept", {"x", "x", "y"}, {1, 2}, {"x", "y"}, true, {1, 2}},
+        {"duplicates_swapped_kept", {"x", "x", "y"}, {1, 0}, {"x", "x"}, true, {1, 0}},
+        {"moved_column_found", {"y", "a", "x"}, {0, 1}, {"a", "x"}, true, {1, 2}},
+        {"kth_duplicate_after_change", {"z", "x", "x"}, {0, 1}, {"x", "x"}, true, {1, 2}},
+        {"missing_name", {"a", "b"}, {0, 1}, {"a", "c"}, true, {0, -1}},
+        {"without_names_indexes_stand", {"a", "b"}, {1}, {}, true, {1}},
+        {"headerless_indexes_stand", {"1", "1", "2"}, {1, 2}, {"7", "8"}, false, {1, 2}},
+    };
+    for (const TCase& c : cases) {
+        TBareSourceOptions options;
+        options.ByName = c.ByName;
+        options.OriginColumnNames = c.Origin;
+        options.SelectedColumnIndexes = c.Indexes;
+        options.SelectedColumnNames = c.Names;
+        EXPECT_EQ(options.ResolveSelectedIndexes(), c.Expected) << c.Name;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "textsource/BlockTextReader.h"
 
 #include "TextTestFiles.h"
+#include "app/DebugHelper.h"
 #include "platform/TextConv.h"
 #include "support/TestSupport.h"
 #include "textsource/LineCounter.h"
@@ -177,7 +178,7 @@ TEST_F(BlockTextReaderTest, ByteOrderMark) {
                                           "c"}));
 }
 
-// Files without a byte-order mark are read as UTF-8, and a block that is not UTF-8 as Windows-1252.
+// Files without a byte-order mark are read as UTF-8, and bytes that are not UTF-8 as Windows-1252.
 TEST_F(BlockTextReaderTest, AutoDetectWithoutBom) {
     const std::string utf8 = Write("utf8.csv", "M\xC3\xBCller;\xE2\x82\xAC\n");
     TBlockTextReader reader;
@@ -193,10 +194,49 @@ TEST_F(BlockTextReaderTest, AutoDetectWithoutBom) {
     EXPECT_EQ(ReadAllLines(ansi, {}, 5, 0), decoded);
     EXPECT_EQ(ReadAllLines(ansi, kEncodingUtf8), decoded);
 
-    // The fall-back is per block: a UTF-8 block and a Windows-1252 block of one file both read right.
+    // The fall-back is per character: UTF-8 and Windows-1252 lines of one file both read right.
     const std::string mixed = Write("mixed.csv", "\xC3\xA9t\xC3\xA9\n"
                                                  "caf\xE9\n");
     EXPECT_EQ(ReadAllLines(mixed, {}, 7, 0), (Lines{"\xC3\xA9t\xC3\xA9", "caf\xC3\xA9"}));
+}
+
+// One stray byte in UTF-8 text is the only character read as Windows-1252, in whatever block it
+// falls; the file's log tells once where it is. Chosen as "Ansi", the file is Windows-1252 whole.
+TEST_F(BlockTextReaderTest, InvalidBytesInUtf8ReadOneByOne) {
+    TDebugHelper::Initialize();
+    TDebugHelper::ClearDebugLog();
+    std::string text = "\xC3\xA9t\xC3\xA9\r\nab\xFF"
+                       "c\n";
+    for (int i = 0; i < 40; ++i)
+        text += "\xE2\x82\xAC line " + std::to_string(i) + "\n";
+    // A lone lead byte and a cut sequence at the end of the file.
+    text += "x\xE2\x82y\n\xC3";
+    const std::string path = Write("stray.csv", text);
+    Lines expected = {"\xC3\xA9t\xC3\xA9", "ab\xC3\xBF"
+                                           "c"};
+    for (int i = 0; i < 40; ++i)
+        expected.push_back("\xE2\x82\xAC line " + std::to_string(i));
+    expected.push_back("x\xC3\xA2\xE2\x80\x9Ay");
+    expected.push_back("\xC3\x83");
+    for (std::string_view encoding : {kEncodingAutoDetect, kEncodingUtf8}) {
+        EXPECT_EQ(ReadAllLines(path, encoding), expected) << encoding;
+        EXPECT_EQ(ReadAllLines(path, encoding, 16, 0), expected) << encoding;
+    }
+    TBlockTextReader reader(16, 0);
+    reader.Open(path);
+    while (reader.HasMoreLines())
+        reader.ReadLine();
+    EXPECT_EQ(reader.InvalidUtf8Count(), 4);
+    EXPECT_EQ(reader.FirstInvalidUtf8Offset(), 9);
+    const std::string log = TDebugHelper::GetDebugLog();
+    const std::string line = "[warn]\tNot valid UTF-8: 4 bytes read as Windows-1252, the first at line 2, "
+                             "byte offset 9, file: " +
+                             path;
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find(line), log.rfind(line));
+
+    Lines ansi = ReadAllLines(path, kEncodingAnsi);
+    EXPECT_EQ(ansi.front(), "\xC3\x83\xC2\xA9t\xC3\x83\xC2\xA9");
 }
 
 // UTF-16 without a byte-order mark is recognised from its first bytes, as the line counter does.

@@ -51,12 +51,29 @@ const std::vector<TSplitCase> kSplitCases = {
     {"space_delimited_quoted", "x \"a b\" y", U' ', U'"', {"x", "a b", "y"}},
     {"crlf_stays_in_fields", "1,'two\r\nlines',3", U',', U'\'', {"1", "two\r\nlines", "3"}},
     {"crlf_in_unquoted_field", "a,b\r\nc,d", U',', U'"', {"a", "b\r\nc", "d"}},
-    {"control_character_ends_field",
+    // Only the delimiter ends an unquoted field: control characters belong to the value.
+    {"control_characters_stay_in_field",
      "ab\x02"
-     "cd,e",
+     "cd,x\x0By\x1F,e",
      U',',
      U'"',
-     {"ab", "cd", "e"}},
+     {"ab\x02"
+      "cd",
+      "x\x0By\x1F", "e"}},
+    // A control character as delimiter is no blank: adjacent ones give empty fields.
+    {"control_character_delimiter",
+     "\x01"
+     "a\x01\x01"
+     "c\x01",
+     U'\x01',
+     U'"',
+     {"", "a", "", "c", ""}},
+    {"control_character_delimiter_beside_blanks",
+     "a \x01 \x01\x02"
+     "b",
+     U'\x01',
+     U'"',
+     {"a ", "", "b"}},
     // NUL is an ordinary character, in unquoted and quoted values alike.
     {"nul_in_unquoted_value", std::string("1,x\0y,3", 7), U',', U'"', {"1", std::string("x\0y", 3), "3"}},
     {"nul_at_end_of_value", std::string("a,b\0,c", 6), U',', U'"', {"a", std::string("b\0", 2), "c"}},
@@ -103,6 +120,29 @@ TEST(LineTextParser, ReusesFieldListAcrossTexts) {
     EXPECT_EQ(fields.ToVector(), (std::vector<std::string>{"p,q", "r"}));
 }
 
+// Whether a text ends inside a quoted field that has no closing quote, as the record assembly
+// asks to keep a record open.
+TEST(LineTextParser, EndedInQuote) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"1,\"two", true},      {"1,\"two\",3", false},    {"TV,55\" screen,1", false},
+        {"x,\"say \"\"", true}, {"x,\"say \"\"\"", false}, {"x,\"", true},
+        {"\"a\",\"b", true},    {"a,b\"", false},          {"\"a\"b,\"c", true},
+    };
+    TLineTextParser parser;
+    TFieldList fields;
+    parser.Quote = U'"';
+    for (const auto& [text, open] : cases)
+        EXPECT_EQ((parser.Split(text, fields), parser.EndedInQuote()), open) << text;
+    parser.Quote = U'\u00AB';
+    parser.Split("1,\xC2\xAB"
+                 "two",
+                 fields);
+    EXPECT_TRUE(parser.EndedInQuote());
+    parser.Quote = 0;
+    parser.Split("1,\"two", fields);
+    EXPECT_FALSE(parser.EndedInQuote());
+}
+
 TEST(DelimiterNames, ConvertBothWays) {
     EXPECT_EQ(DelimiterFromName("TAB"), U'\t');
     EXPECT_EQ(DelimiterFromName("WHITESPACE"), U' ');
@@ -141,7 +181,9 @@ namespace {
 /// optimised splitter must agree with.
 std::vector<std::string> ReferenceSplit(const std::u32string& text, char32_t delimiter, char32_t quote) {
     auto at = [&](std::size_t i) -> char32_t { return i < text.size() ? text[i] : 0; };
-    auto blank = [](char32_t c) { return c >= 1 && c <= 0x20 && c != 0x09; };
+    auto blank = [&](char32_t c) {
+        return c >= 1 && c <= 0x20 && c != 0x09 && (c != delimiter || delimiter == U' ');
+    };
     auto utf8 = [](const std::u32string& s) {
         std::string out;
         for (char32_t c : s)
@@ -170,8 +212,7 @@ std::vector<std::string> ReferenceSplit(const std::u32string& text, char32_t del
                 field += at(i++);
             }
         } else {
-            while (i < n && (at(i) >= 0x20 || at(i) == 0 || at(i) == 9 || at(i) == 10 || at(i) == 13) &&
-                   !(delimiter != 0 && at(i) == delimiter))
+            while (i < n && !(delimiter != 0 && at(i) == delimiter))
                 field += at(i++);
         }
         fields.push_back(utf8(field));
@@ -192,8 +233,8 @@ TEST(LineTextParser, AgreesWithReferenceOnRandomTexts) {
     std::u32string alphabet = U"ab,;\"' \t\r\n\x01\u00e9\u00a7\u20ac";
     alphabet += U'\0';
     const std::vector<std::pair<char32_t, char32_t>> settings = {
-        {U',', U'"'},           {U' ', U'"'},      {U'\t', U'\''}, {U';', 0},
-        {U'\u00a7', U'\u20ac'}, {U',', U'\u00e9'}, {0, U'"'},      {U',', 0}};
+        {U',', U'"'},      {U' ', U'"'}, {U'\t', U'\''}, {U';', 0},      {U'\u00a7', U'\u20ac'},
+        {U',', U'\u00e9'}, {0, U'"'},    {U',', 0},      {U'\x01', U'"'}};
     std::uint32_t seed = 12345;
     auto next = [&]() {
         seed = seed * 1664525u + 1013904223u;

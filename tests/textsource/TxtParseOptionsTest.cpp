@@ -5,6 +5,7 @@
 #include "textsource/TxtReader.h"
 
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace kestrin {
 namespace {
@@ -153,6 +154,30 @@ TEST(TxtParseOptionsTest, ApplyToConfiguresReader) {
         FAIL() << "a missing file must be reported";
     } catch (const std::exception& e) {
         EXPECT_EQ(std::string(e.what()), "Can not find file: " + dir.File("missing.csv"));
+    }
+}
+
+// A session that says nothing about multi-line records reads them when the file's first lines hold
+// a quoted value that goes on; one that says off keeps them off.
+TEST(TxtParseOptionsTest, MultiLineProposedOnlyWhenTheSessionIsSilent) {
+    TTempDir dir;
+    WriteFile(dir.File("quoted.csv"), "id,note\n1,\"first\nsecond\"\n2,x\n");
+    WriteFile(dir.File("plain.csv"), "id,note\n1,55\" screen\n2,x\n");
+    const std::vector<std::tuple<std::string, std::string, bool>> cases = {
+        {"quoted.csv", "", true},
+        {"quoted.csv", "SourceMultiLine=0\n", false},
+        {"quoted.csv", "MultiLine=0\n", false},
+        {"plain.csv", "", false},
+    };
+    for (const auto& [file, key, multiLine] : cases) {
+        WriteFile(dir.File("s.ldr"), "[Load]\nSourceFile=" + dir.File(file) +
+                                         "\nSourceDelimiter=,\nSourceQuotedBy=\"\nSourceHeader=-1\n" + key);
+        TTxtParseOptions options;
+        options.LoadFromFile(dir.File("s.ldr"), "Load");
+        TTxtReader reader;
+        options.ApplyTo(reader);
+        EXPECT_EQ(reader.MultiLine, multiLine) << file << " " << key;
+        EXPECT_FALSE(options.MultiLine);
     }
 }
 

@@ -45,6 +45,39 @@ TEST_F(TxtReadParserTest, ProposesCommaHeaderAndColumnCount) {
     EXPECT_EQ(parser.SecondLine, "1,Ann,2019-01-02");
 }
 
+// A quoted value that goes on in the next line proposes multi-line records; a quote inside a value
+// does not. Once the user sets the flag, it is no longer proposed.
+TEST_F(TxtReadParserTest, ProposesMultiLineForQuotedLineBreaks) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"id,note\n1,\"first\nsecond\"\n2,x\n", true},
+        {"a,\"b\nc\",d\n", true},
+        {"id,size\n1,55\" screen\n2,\"x\"\n", false},
+        {"id,note\n1,\"open at the end\n", false},
+        {"a,b\n1,2\n", false},
+    };
+    for (const auto& [content, multiLine] : cases) {
+        TTxtReadParser parser;
+        parser.Update(Params(content));
+        EXPECT_EQ(parser.DetectedMultiLine, multiLine) << content;
+    }
+    TTxtReadParser parser;
+    TTxtParseParams params = Params("id,note\n1,\"first\nsecond\"\n2,x\n");
+    parser.Update(params);
+    ASSERT_TRUE(parser.DetectedMultiLine);
+    EXPECT_EQ(parser.FieldNames, (std::vector<std::string>{"id", "note"}));
+    TakeDetected(params, parser);
+    params.MultiLine = false;
+    parser.Update(params);
+    EXPECT_FALSE(parser.DetectedMultiLine);
+    EXPECT_FALSE(parser.NeedsMultiLine);
+    // Never proposed off: a multi-line setting given with a file stays.
+    TTxtParseParams given = Params("a,b\n1,2\n", "given.txt");
+    given.MultiLine = true;
+    TTxtReadParser other;
+    other.Update(given);
+    EXPECT_TRUE(other.DetectedMultiLine);
+}
+
 struct TDelimiterCase {
     const char* Name;
     std::string FirstLine;

@@ -69,21 +69,53 @@ const std::vector<TAssemblyCase> kAssemblyCases = {
     {"long_record_kept_whole", "a,b\n1,2,3\n", {}, {"a", "b"}, {{"1", "2", "3"}}},
     {"blank_lines_skipped", "a,b\n\n \t \n1,2\n\n3,4\n\n", {}, {"a", "b"}, {{"1", "2"}, {"3", "4"}}},
     {"no_header_first_record_is_data", "x,y\n1,2\n", {.Header = false}, {"x", "y"}, {{"x", "y"}, {"1", "2"}}},
-    {"multiline_by_quote_count",
+    // Without a header an empty last value of the first record is still a column.
+    {"no_header_empty_last_value_is_a_column",
+     "1,2,\n3,4,5\n6,7,8\n",
+     {.Header = false},
+     {"1", "2", ""},
+     {{"1", "2", ""}, {"3", "4", "5"}, {"6", "7", "8"}}},
+    {"no_header_empty_last_value_with_column_count",
+     "1,2,\n3,4,5\n",
+     {.Header = false, .ColumnCount = 3},
+     {"1", "2", ""},
+     {{"1", "2", ""}, {"3", "4", "5"}}},
+    {"multiline_quoted_value_keeps_line_feed",
      "1,'two\nlines',3\n4,5,6\n",
      {.Quote = U'\'', .Header = false, .MultiLine = true},
-     {"1", "two\r\nlines", "3"},
-     {{"1", "two\r\nlines", "3"}, {"4", "5", "6"}}},
+     {"1", "two\nlines", "3"},
+     {{"1", "two\nlines", "3"}, {"4", "5", "6"}}},
+    {"multiline_quoted_value_keeps_crlf_and_cr",
+     "a,b\r\n1,\"x\r\ny\rz\"\r\n2,w\r\n",
+     {.MultiLine = true},
+     {"a", "b"},
+     {{"1", "x\r\ny\rz"}, {"2", "w"}}},
+    // A quote that does not open its field is an ordinary character: the record ends with its line.
+    {"multiline_stray_quote_inside_field",
+     "item,size,n\nTV,55\" screen,1\nRadio,small,2\nLamp,\"40\"\" shade\",3\n",
+     {.MultiLine = true},
+     {"item", "size", "n"},
+     {{"TV", "55\" screen", "1"}, {"Radio", "small", "2"}, {"Lamp", "40\" shade", "3"}}},
+    {"multiline_quote_closed_then_reopened",
+     "a,b,c\n\"x\",\"y\nz\",1\n2,3,4\n",
+     {.MultiLine = true},
+     {"a", "b", "c"},
+     {{"x", "y\nz", "1"}, {"2", "3", "4"}}},
+    {"multiline_doubled_quote_at_line_end_keeps_value_open",
+     "a,b\n1,\"say \"\"\nhi\"\"\"\n2,x\n",
+     {.MultiLine = true},
+     {"a", "b"},
+     {{"1", "say \"\nhi\""}, {"2", "x"}}},
     {"multiline_by_column_count",
      "a,b\nc,d\n",
      {.Header = false, .MultiLine = true, .ColumnCount = 3},
      {"a", "b\r\nc", "d"},
      {{"a", "b\r\nc", "d"}}},
-    {"multiline_blank_line_dropped_from_value",
-     "h1,h2,h3\n1,\"x\n\ny\",2\n",
+    {"multiline_blank_lines_kept_in_value",
+     "h1,h2,h3\n1,\"para1\n\n \npara2\",2\n\n3,4,5\n",
      {.MultiLine = true},
      {"h1", "h2", "h3"},
-     {{"1", "x\r\ny", "2"}}},
+     {{"1", "para1\n\n \npara2", "2"}, {"3", "4", "5"}}},
     {"multiline_short_last_record_padded",
      "a,b,c\n1,2,3\n4,5\n",
      {.MultiLine = true},
@@ -99,11 +131,7 @@ const std::vector<TAssemblyCase> kAssemblyCases = {
      {.Header = false, .MultiLine = true, .ColumnCount = 3},
      {"a", "b"},
      {{"a", "b", ""}}},
-    {"multiline_unclosed_quote_at_end",
-     "a,b\n1,\"x\ny\n",
-     {.MultiLine = true},
-     {"a", "b"},
-     {{"1", "x\r\ny"}}},
+    {"multiline_unclosed_quote_at_end", "a,b\n1,\"x\ny\n", {.MultiLine = true}, {"a", "b"}, {{"1", "x\ny"}}},
     {"multiline_short_record_over_many_lines",
      "1,\n2\n3,4\n5\n",
      {.Header = false, .MultiLine = true, .ColumnCount = 4},
@@ -119,7 +147,22 @@ const std::vector<TAssemblyCase> kAssemblyCases = {
      {.Header = false, .MultiLine = true, .ColumnCount = 4},
      {"1", "p", "q", "r"},
      {{"1", "p", "q", "r"}, {"s", "", "", ""}}},
-    {"multiline_quoted_header", "\"a\nb\",c\n1,2\n", {.MultiLine = true}, {"a\r\nb", "c"}, {{"1", "2"}}},
+    {"multiline_quoted_header", "\"a\nb\",c\n1,2\n", {.MultiLine = true}, {"a\nb", "c"}, {{"1", "2"}}},
+    // Exporters write a vertical tab for a line break in a cell: it stays in the value.
+    {"control_characters_stay_in_unquoted_values",
+     "a,b,c\n1,x\x0By\x1F,3\n",
+     {},
+     {"a", "b", "c"},
+     {{"1", "x\x0By\x1F", "3"}}},
+    {"control_character_delimiter",
+     "a\x01"
+     "b\x01"
+     "c\n1\x01\x01"
+     "3\n\x01"
+     "5\x01\n",
+     {.Delimiter = U'\x01'},
+     {"a", "b", "c"},
+     {{"1", "", "3"}, {"", "5", ""}}},
     {"no_multiline_quote_does_not_join", "a,b\n1,\"x\ny\",2\n", {}, {"a", "b"}, {{"1", "x"}, {"y\"", "2"}}},
     {"trailing_empty_header_cells_not_columns", "a,b,,\n1,2,3,4\n", {}, {"a", "b"}, {{"1", "2", "3", "4"}}},
     {"all_header_cells_empty", " , ,\n1,2,3\n", {}, {}, {{"1", "2", "3"}}},
@@ -395,8 +438,8 @@ TEST_F(TxtReaderTest, RecordsAcrossBlockBoundaries) {
 }
 
 TEST_F(TxtReaderTest, MultiLineRecordsAcrossBlockBoundaries) {
-    // Records of two lines each over several blocks, then a short record that waits for more
-    // lines and is closed by the end of the file after a blank line.
+    // Records of two lines each over several blocks, then a quoted value that the end of the file
+    // closes, the blank line before it kept.
     std::string content = "id,text,tail\n";
     const int rows = 250000;
     for (int i = 1; i <= rows; ++i)
@@ -422,27 +465,29 @@ TEST_F(TxtReaderTest, MultiLineRecordsAcrossBlockBoundaries) {
     }
     EXPECT_EQ(count, rows);
     ASSERT_TRUE(reader.HasNext());
-    EXPECT_EQ(reader.DataList().ToVector(), (std::vector<std::string>{"last", "open", ""}));
+    EXPECT_EQ(reader.DataList().ToVector(), (std::vector<std::string>{"last", "open\n", ""}));
     reader.Next();
     EXPECT_FALSE(reader.HasNext());
 }
 
 // A record that stays open to the end of the file costs time in proportion to its length: once
-// because of a stray quote, once because it never reaches the column count.
+// inside a quoted value that is never closed (its lines joined as the file has them), once because
+// it never reaches the column count (joined with CR LF).
 TEST_F(TxtReaderTest, LongOpenMultiLineRecord) {
     const int lines = 200000;
     std::string rest;
     for (int i = 0; i < lines; ++i)
         rest += "yy\n";
-    for (const std::string first : {"1,\"x\n", "1,x\n"}) {
+    for (const auto& [first, join] :
+         std::vector<std::pair<std::string, std::string>>{{"1,\"x\n", "\n"}, {"1,x\n", "\r\n"}}) {
         TTxtReader reader;
         Configure(reader, Write("open.csv", "a,b,c\n" + first + rest), {.MultiLine = true});
         reader.Open();
         ASSERT_TRUE(reader.HasNext());
         ASSERT_EQ(reader.DataList().Count(), 3u) << first;
         EXPECT_EQ(reader.ColumnValue(0), "1");
-        EXPECT_EQ(reader.ColumnValue(1).size(), 1u + 4u * lines);
-        EXPECT_TRUE(reader.ColumnValue(1).ends_with("\r\nyy"));
+        EXPECT_EQ(reader.ColumnValue(1).size(), 1u + (join.size() + 2u) * lines);
+        EXPECT_TRUE(reader.ColumnValue(1).ends_with(join + "yy"));
         EXPECT_EQ(reader.ColumnValue(2), "");
         reader.Next();
         EXPECT_FALSE(reader.HasNext());

@@ -186,6 +186,30 @@ TEST(TxtSourceOptionsTest, RefreshAndPrepareConvert) {
     reader.Close();
 }
 
+// Equal column names, from a header or from a headerless file's first record: the saved indexes
+// pick the columns, not the first column of that name.
+TEST(TxtSourceOptionsTest, DuplicateColumnNamesKeepTheSelectedColumns) {
+    for (const bool header : {true, false}) {
+        TTempDir dir;
+        WriteFile(dir.File("dup.csv"), "x,x,y\n1,2,3\n");
+        TTxtSourceOptions options;
+        options.SetSourceFile(dir.File("dup.csv"));
+        options.ParseOptions().Delimiter = U',';
+        options.ParseOptions().HasHeader = header;
+        options.SelectedColumnIndexes = {1, 2};
+        options.SelectedColumnNames = {"x", "y"};
+        options.PrepareConvert();
+        TDataReader& reader = options.GetDataReader();
+        EXPECT_EQ(options.SelectedColumnIndexes, (std::vector<int>{1, 2})) << header;
+        reader.Open();
+        reader.GotoIndex(header ? 1 : 2);
+        ASSERT_EQ(reader.ColumnCount(), 2);
+        EXPECT_EQ(std::string(reader.ColumnValue(0)), "2") << header;
+        EXPECT_EQ(std::string(reader.ColumnValue(1)), "3") << header;
+        reader.Close();
+    }
+}
+
 TEST(TxtSourceOptionsTest, RefreshOfMissingFileRaises) {
     TTempDir dir;
     TTxtSourceOptions options;
