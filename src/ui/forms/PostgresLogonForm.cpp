@@ -222,6 +222,7 @@ void TPostgresLogonDialog::BuildControls() {
     btnSSHTunnel->setCheckable(true);
     btnSSHTunnel->setAutoRaise(true);
     btnSSHTunnel->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    btnSSHTunnel->setStyleSheet("QToolButton { border: none; }");
     main->addWidget(btnSSHTunnel);
 
     pnlSSHTunnel = new QWidget(this);
@@ -242,6 +243,14 @@ void TPostgresLogonDialog::BuildControls() {
     AddLabelled(ssh, 3, "SSH Username", edSSHUsername);
     AddLabelled(ssh, 4, "SSH Password", edSSHPassword, chkSSHSavePassword);
     main->addWidget(pnlSSHTunnel);
+
+    // Both groups of fields line up on one label column; ports need no full-width field.
+    const int labelWidth = fontMetrics().horizontalAdvance("Recent Databases") + 12;
+    grid->setColumnMinimumWidth(0, labelWidth);
+    ssh->setColumnMinimumWidth(0, labelWidth);
+    for (QSpinBox* port : {edtPort, edtSSHPort}) {
+        port->setMaximumWidth(fontMetrics().horizontalAdvance("655350") + 24);
+    }
 
     connect(btnConnect, &QPushButton::clicked, this, [this] { Connect(); });
     connect(btnHelp, &QPushButton::clicked, this, [this] { Help(); });
