@@ -129,6 +129,20 @@ std::string Md5Fingerprint(ssh_key key) {
     return text;
 }
 
+// The key's SHA256 fingerprint as OpenSSH shows it: "SHA256:" + unpadded base64.
+std::string Sha256Fingerprint(ssh_key key) {
+    unsigned char* hash = nullptr;
+    size_t length = 0;
+    if (ssh_get_publickey_hash(key, SSH_PUBLICKEY_HASH_SHA256, &hash, &length) != SSH_OK) {
+        return {};
+    }
+    char* text = ssh_get_fingerprint_hash(SSH_PUBLICKEY_HASH_SHA256, hash, length);
+    std::string result = text ? text : "";
+    ssh_string_free_char(text);
+    ssh_clean_pubkey_hash(&hash);
+    return result;
+}
+
 std::string Endpoint(const TSSHConnection& c) {
     return c.Host + ":" + std::to_string(c.Port);
 }
@@ -217,10 +231,11 @@ void VerifyHostKey(ssh_session session, const TSSHConnection& c,
     const std::string question =
         "The authenticity of server can not be verified.\nFingerprint for the key received "
         "from server: " +
-        Md5Fingerprint(key.get()) + ".\nKey length: " + std::to_string(KeyBits(key.get())) +
+        Md5Fingerprint(key.get()) + ".\nSHA256 fingerprint: " + Sha256Fingerprint(key.get()) +
+        ".\nKey length: " + std::to_string(KeyBits(key.get())) +
         " bits.\nAre you sure you want to continue connecting?";
     if (!handler) {
-        throw ESSHError(UnknownKeyMessage(c, Md5Fingerprint(key.get())));
+        throw ESSHError(UnknownKeyMessage(c, Md5Fingerprint(key.get()) + ", " + Sha256Fingerprint(key.get())));
     }
     if (!handler(question)) {
         throw ESSHError("The host key of SSH server " + Endpoint(c) + " was not accepted.");

@@ -25,7 +25,7 @@ public:
 class TSSHConnection {
 public:
     /// Decides about a server key the store does not know: receives the question text (with the
-    /// key's MD5 fingerprint and length) and returns true to accept and store the key.
+    /// key's MD5 and SHA256 fingerprints and its length) and returns true to accept and store the key.
     using THostKeyHandler = std::function<bool(const std::string& question)>;
 
     TSSHConnection();

@@ -6,6 +6,7 @@
 #include "platform/CommandLine.h"
 #include "ui/forms/ErrorReportForm.h"
 #include "ui/forms/MainForm.h"
+#include "ui/forms/PostgresLogonForm.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -122,6 +123,7 @@ void ShowReportWindow(const std::string& message) {
 void InstallWindowRun() {
     TFerrolt::SetGuiRunner(&RunWindow);
     SetErrorReportHandler(&ShowReportWindow);
+    TPostgresLogonForm::Register();
 }
 
 } // namespace kestrin
