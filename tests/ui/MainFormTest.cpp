@@ -382,5 +382,136 @@ TEST_F(MainFormTest, DropTableAsksFirstAndRefreshes) {
     EXPECT_TRUE(Names("Tables").contains("mf_orders"));
 }
 
+TEST_F(MainFormTest, TabsFollowTheirWindowsThroughCloseAndRename) {
+    LogOn();
+    TMDIPager& pager = Form->FormManager().Pager();
+    const auto openThree = [this] {
+        for (const char* name : {" one", " two", " three"}) {
+            Form->FormManager().OpenQuery();
+            Form->FormManager().Pager().SetTabName(Tabs().count() - 1, name);
+        }
+    };
+    const auto activeTitle = [this] {
+        QMdiSubWindow* window = Form->findChild<QMdiArea*>()->activeSubWindow();
+        return window ? window->windowTitle() : QString();
+    };
+    // Closing the first of three activates the last; closing the second activates the first.
+    struct TCase {
+        int Closed;
+        QStringList Left;
+        QString Active;
+    };
+    const TCase cases[] = {{0, {" two", " three"}, " three"}, {1, {" one", " three"}, " one"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Closed);
+        openThree();
+        pager.ActivatePage(2);
+        pager.CloseTab(c.Closed);
+        Settle();
+        EXPECT_EQ(TabTexts(), c.Left);
+        EXPECT_EQ(Tabs().tabText(Tabs().currentIndex()), c.Active);
+        EXPECT_EQ(activeTitle(), c.Active);
+        Form->FormManager().CloseAll();
+        Settle();
+        EXPECT_EQ(pager.PageCount(), 0);
+        EXPECT_FALSE(Tabs().isVisibleTo(Form.get()));
+    }
+
+    // Rename through the dialog: blanks change nothing, " x " is taken as typed.
+    openThree();
+    const auto rename = [&pager](int index, const QString& name, const char* button) {
+        auto shown = std::make_shared<QString>();
+        AnswerNextModal([shown, name, button](QWidget& dialog) {
+            *shown = dialog.windowTitle() + "|" + dialog.findChild<QLineEdit*>("edtNewName")->text();
+            dialog.findChild<QLineEdit*>("edtNewName")->setText(name);
+            dialog.findChild<QPushButton*>(button)->click();
+        });
+        pager.RenameTab(index);
+        return *shown;
+    };
+    EXPECT_EQ(rename(1, "   ", "OKBtn"), "Rename Tab Name| two");
+    EXPECT_EQ(Tabs().tabText(1), " two");
+    rename(1, "cancelled", "CancelBtn");
+    EXPECT_EQ(Tabs().tabText(1), " two");
+    rename(1, " x ", "OKBtn");
+    EXPECT_EQ(Tabs().tabText(1), " x ");
+    EXPECT_EQ(pager.PageWindow(1)->windowTitle(), " x ");
+
+    // A right click activates the tab under the mouse; the menu's Close then closes that one.
+    pager.ActivatePage(0);
+    emit Tabs().customContextMenuRequested(Tabs().tabRect(1).center());
+    EXPECT_EQ(Tabs().currentIndex(), 1);
+    pager.TabMenu()->close();
+    pager.TabMenu()->actions()[0]->trigger();
+    Settle();
+    EXPECT_EQ(TabTexts(), QStringList({" one", " three"}));
+}
+
+TEST_F(MainFormTest, StartDialogComesOnceAfterTheFirstLogonUnlessTurnedOff) {
+    TAppSettings::ShowLaunch = true;
+    auto seen = std::make_shared<QString>();
+    AnswerNextModal([seen](QWidget& dialog) {
+        *seen = dialog.windowTitle();
+        auto* notShow = dialog.findChild<QCheckBox*>("chkNotShow");
+        EXPECT_FALSE(notShow->isChecked());
+        notShow->click();
+        dialog.findChild<QPushButton*>("btnClose")->click();
+    });
+    LogOn();
+    EXPECT_EQ(*seen, "Start a task - Kestrin");
+    EXPECT_TRUE(Form->DialogFactory().StartDialogShown());
+    EXPECT_FALSE(TAppSettings::ShowLaunch);
+    TAppSettings::ShowLaunch = true;
+    TAppSettings::Load(); // the click was stored at once
+    EXPECT_FALSE(TAppSettings::ShowLaunch);
+
+    // Not again in this run, even when allowed.
+    TAppSettings::ShowLaunch = true;
+    Form->actLogoff->trigger();
+    Form->actLogon->trigger();
+    EXPECT_TRUE(Factory->Connected());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(MainFormTest, SupportDialogsShowTheConnectionAndStoreTheFieldType) {
+    LogOn();
+    const auto trigger = [this](const char* name) { Form->findChild<QAction*>(name)->trigger(); };
+
+    auto info = std::make_shared<QString>();
+    AnswerNextModal([info](QWidget& dialog) {
+        *info = dialog.windowTitle() + "|" + dialog.findChild<QPlainTextEdit*>("memInfo")->toPlainText();
+        dialog.close();
+    });
+    trigger("miDatabaseInformation");
+    EXPECT_TRUE(info->startsWith("Database Information|[Target DB]\nDB Type: Postgres\nVersion: "))
+        << info->toStdString();
+    EXPECT_FALSE(info->contains("[Source DB]"));
+
+    AnswerNextModal([](QWidget& dialog) {
+        auto* types = dialog.findChild<QComboBox*>("cbbDefaultFieldType");
+        EXPECT_GT(types->count(), 3);
+        EXPECT_FALSE(types->currentText().isEmpty());
+        types->setCurrentIndex(types->findText("text"));
+        dialog.findChild<QPushButton*>("btnOK")->click();
+    });
+    trigger("miSettings");
+    EXPECT_EQ(TDBImportSettings::DefaultFieldType, "text");
+    EXPECT_EQ(TIniFile(ConfigIniPath()).ReadString("DBImport", "DefaultFieldType", ""), "text");
+    TDBImportSettings::DefaultFieldType.clear();
+
+    // Commands whose part of the program is not there yet say so instead of pretending.
+    for (const char* name :
+         {"act1To1", "actNTo1", "actOpen1To1Session", "actCreateBatchFile", "miScheduledTasks"}) {
+        SCOPED_TRACE(name);
+        auto message = AnswerMessage();
+        trigger(name);
+        EXPECT_TRUE(message->endsWith("is not available in this version of Kestrin."))
+            << message->toStdString();
+    }
+    auto update = AnswerMessage();
+    trigger("miCheckUpdate");
+    EXPECT_TRUE(update->startsWith("No update is available.")) << update->toStdString();
+}
+
 } // namespace
 } // namespace kestrin
