@@ -6,6 +6,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QStyle>
 #include <QTabBar>
 #include <exception>
 
@@ -52,6 +53,9 @@ QWidget* TMDIPager::AddChild(const TChildCreator& create, const QString& caption
     window->setProperty(ChildTagProperty, QVariant::fromValue(tag));
     window->setWindowTitle(caption);
     window->setAccessibleName(caption);
+    window->setWindowIcon(content->windowIcon().isNull()
+                              ? window->style()->standardIcon(QStyle::SP_FileDialogDetailedView)
+                              : content->windowIcon());
     connect(window, &QObject::destroyed, this, [this, tag] { ChildDestroyed(tag); });
 
     const QSignalBlocker block(FTabs.data());

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -511,6 +512,28 @@ TEST_F(MainFormTest, SupportDialogsShowTheConnectionAndStoreTheFieldType) {
     auto update = AnswerMessage();
     trigger("miCheckUpdate");
     EXPECT_TRUE(update->startsWith("No update is available.")) << update->toStdString();
+}
+
+TEST_F(MainFormTest, OpenSqlFileOpensAQueryWindowNamedAfterTheFile) {
+    const std::string file = Home.File("monthly report.sql");
+    test::WriteFile(file, "select 1;\n");
+    LogOn();
+    auto filter = std::make_shared<QString>();
+    AnswerNextModal([filter, file](QWidget& modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(&modal);
+        ASSERT_NE(dialog, nullptr);
+        *filter = dialog->nameFilters().join(";");
+        dialog->selectFile(QString::fromStdString(file));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    Form->actOpenSql->trigger();
+    EXPECT_EQ(*filter, "Sql File (*.sql)");
+    EXPECT_EQ(TabTexts(), QStringList({" monthly report.sql"}));
+
+    // Cancelled: nothing opens.
+    AnswerNextModal([](QWidget& modal) { qobject_cast<QDialog*>(&modal)->reject(); });
+    Form->actOpenSql->trigger();
+    EXPECT_EQ(Tabs().count(), 1);
 }
 
 } // namespace

@@ -181,6 +181,8 @@ void TDBObjectView::FillFolder(QTreeWidgetItem* folder, const std::vector<std::s
         NewNode(folder, Q(name), image);
     }
     FRoot->setExpanded(true);
+    // Open folders show what the schema holds at a glance.
+    folder->setExpanded(true);
 }
 
 void TDBObjectView::Refresh() {

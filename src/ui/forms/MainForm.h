@@ -48,6 +48,7 @@ public:
     /// The logon then runs `runner` after dropping the old connection, instead of the dialog.
     void SetLogonRunner(TLogonRunner runner) { FLogonRunner = std::move(runner); }
 
+    TDBObjectFactory& Factory() const { return FFactory; }
     TDBConvertFormManager& FormManager() const { return *FFormManager; }
     TDBObjectView& DBObjectView() const { return *FDBObjectView; }
     TDialogFactory& DialogFactory() const { return *FDialogFactory; }
