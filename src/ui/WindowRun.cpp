@@ -4,6 +4,7 @@
 #include "app/Ferrolt.h"
 #include "app/Log.h"
 #include "platform/CommandLine.h"
+#include "ui/ScreenshotRun.h"
 #include "ui/forms/ErrorReportForm.h"
 #include "ui/forms/MainForm.h"
 #include "ui/forms/PostgresLogonForm.h"
@@ -106,6 +107,7 @@ void RunWindow(TFerrolt& app) {
     QApplication::setApplicationName("Kestrin");
     QApplication::setApplicationDisplayName("Kestrin");
     TMainForm mainForm;
+    StartScreenshotRun(mainForm);
     mainForm.show();
     QApplication::exec();
 }
