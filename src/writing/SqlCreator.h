@@ -30,11 +30,11 @@ std::optional<bool> ReadBooleanWord(std::string_view text);
 /// The statement and literal builder of one writer. Reads its table structure (not owned) and
 /// builds its dialect for the structure's database type.
 ///
-/// Date values: a to_timestamp call returns a time-zone-aware value that PostgreSQL reads in the
-/// session's zone, which moves clock times in daylight-saving gaps. The writers therefore run
-/// their session with TimeZone UTC (see TWriteTimeZone) and tell the builder the zone the session
-/// had (`SetSourceTimeZone`); columns with a time zone then get the expression read in that zone
-/// explicitly, columns without keep the plain expressions.
+/// Date values: to_timestamp reads a clock time in the session's zone, which moves clock times in
+/// its daylight-saving gaps. The date expressions therefore read each value at offset +00 and take
+/// the UTC clock time, which is the source's clock time in any zone; the session keeps its own
+/// zone, so defaults such as now() and the cast of that clock time into a column with a time zone
+/// follow the server's zone.
 class TSqlCreator {
 public:
     TSqlCreator();
@@ -45,12 +45,6 @@ public:
     void SetTableStruct(TDBTableStruct& tableStruct);
     TDBTableStruct* TableStruct() const { return FTableStruct; }
     TDBHelper& Dialect() const;
-
-    /// The zone in which clock times of columns with a time zone are read (the zone of the writing
-    /// session before it was switched to UTC). Empty: such columns get the plain expressions,
-    /// read in whatever zone the session has.
-    void SetSourceTimeZone(std::string zone) { FSourceTimeZone = std::move(zone); }
-    const std::string& SourceTimeZone() const { return FSourceTimeZone; }
 
     void PrepareColumns();
     void ClassifyColumns();
@@ -69,6 +63,8 @@ public:
     /// Number text for `target` "SQL" (statement text) or "DB" (bound parameter); the first value
     /// of a column decides its shape for the run.
     std::string ParseNumber(std::size_t i, std::string_view value, std::string_view target);
+    /// The text sent for a date value of the column. Under "detect per record" it is the template
+    /// of the value's own format, a tab and the value (a tab and the value when no format fits).
     std::string NormalizeDate(const std::string& column, std::string_view value);
     bool IsNullValue(const std::string& column, std::string_view value) const;
     static bool IsEmptyDate(std::string_view value);
@@ -90,11 +86,6 @@ public:
     /// Number columns named by the SQL-file writer (used when the structure has no field types).
     std::vector<std::string> FileNumberColumns;
 
-    /// The statement a script starts with so that its date expressions mean the same on a server
-    /// in any time zone ("set time zone 'UTC'"), and the one that ends it.
-    static std::string ScriptTimeZoneSql();
-    static std::string ScriptTimeZoneResetSql();
-
 private:
     void BuildParamNames();
     void BuildParamExprs();
@@ -102,7 +93,9 @@ private:
     std::string DateParamExpr(std::size_t i) const;
     bool IsDateColumn(const std::string& column) const;
     bool IsNumberColumn(const std::string& column) const;
-    bool IsZonedColumn(std::size_t i) const;
+    /// The type a date column's value is cast to when it is read without a template: timestamp,
+    /// timestamptz, date, time or timetz.
+    std::string DateCastType(std::size_t i) const;
     std::string RenderDate(const std::string& rowText, std::size_t i, std::string w);
     std::string RenderBoolean(std::size_t i, const std::string& value);
     std::string RenderNumber(std::size_t i, std::string w);
@@ -131,7 +124,6 @@ private:
     std::vector<std::string> FLobColumns;
     bool FHasBinaryLob = false;
     std::vector<TNumberFormat> FNumberFormats;
-    std::string FSourceTimeZone;
 };
 
 } // namespace kestrin

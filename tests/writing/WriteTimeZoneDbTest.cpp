@@ -1,7 +1,6 @@
 #include "pgaccess/PgConnection.h"
 #include "writing/DBWriteExecutor.h"
 #include "writing/SqlCreator.h"
-#include "writing/WriteTimeZone.h"
 #include "writing/WritingTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +61,8 @@ TEST_P(WriteTimeZoneDbTest, ClockTimesStoredWhateverTheZone) {
     db.Pg().Exec(
         "create table " + table +
         " (id integer primary key, ts_f timestamp, ts_p timestamp, tz_f timestamptz, tz_p timestamptz, "
-        "d_f date, d_p date, t_f time, t_p time)");
+        "d_f date, d_p date, t_f time, t_p time, zone_seen text default current_setting('TimeZone'), "
+        "local_now timestamp default now(), today date default current_date)");
     std::vector<TTestColumn> columns = {{"id", "integer", TFieldType::ftInteger}};
     for (const char* type :
          {"timestamp without time zone", "timestamp with time zone", "date", "time without time zone"}) {
@@ -84,11 +84,9 @@ TEST_P(WriteTimeZoneDbTest, ClockTimesStoredWhateverTheZone) {
             .ExecParams("select to_timestamp($1, '" + std::string(kFormat) + "')::timestamp::text", {gap})
             .Value(0, 0),
         gap);
-    TWriteTimeZone zone;
+    const std::string before = db.Rows("select localtimestamp::text").at(0);
     TSqlCreator creator;
     creator.SetTableStruct(*s);
-    creator.SetSourceTimeZone(zone.Begin(db.Pg()));
-    EXPECT_EQ(creator.SourceTimeZone(), c.Zone);
     auto executor = PreparedExecutor(c.Mode, creator, *s, db);
     for (std::size_t r = 0; r < kValues.size(); ++r) {
         executor->SetValue(static_cast<int>(r), 0, std::to_string(r));
@@ -98,8 +96,13 @@ TEST_P(WriteTimeZoneDbTest, ClockTimesStoredWhateverTheZone) {
         executor->Execute(static_cast<int>(r));
     }
     executor->Finish();
-    zone.End();
+    const std::string after = db.Rows("select localtimestamp::text").at(0);
     EXPECT_EQ(db.Rows("show timezone"), std::vector<std::string>{c.Zone});
+    // Columns the import leaves to their defaults get the clock of the session's own zone.
+    const auto defaults = db.Rows("select distinct zone_seen, local_now between '" + before + "' and '" +
+                                  after + "', today between cast('" + before + "' as date) and cast('" +
+                                  after + "' as date) from " + table);
+    EXPECT_EQ(defaults, std::vector<std::string>{c.Zone + "|t|t"});
 
     // Columns without a zone hold the source's clock time, read back in any session zone.
     db.Pg().Exec("set timezone = 'Asia/Kathmandu'");
@@ -137,10 +140,8 @@ TEST(WriteTimeZoneOffsetDbTest, ExplicitOffsetsAreKeptBothExecutors) {
                             mode);
         s->UpdateKey = "id";
         db.Pg().ExecParams("select set_config('TimeZone', $1, false)", {zoneName});
-        TWriteTimeZone zone;
         TSqlCreator creator;
         creator.SetTableStruct(*s);
-        creator.SetSourceTimeZone(zone.Begin(db.Pg()));
         auto executor = PreparedExecutor(mode, creator, *s, db);
         for (std::size_t r = 0; r < values.size(); ++r) {
             executor->SetValue(static_cast<int>(r), 0, std::to_string(r));
@@ -148,7 +149,6 @@ TEST(WriteTimeZoneOffsetDbTest, ExplicitOffsetsAreKeptBothExecutors) {
             executor->Execute(static_cast<int>(r));
         }
         executor->Finish();
-        zone.End();
         const auto rows =
             db.Rows("select extract(epoch from at)::text from " + db.Table(table) + " order by id");
         ASSERT_EQ(rows.size(), values.size());
