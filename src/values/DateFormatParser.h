@@ -95,8 +95,9 @@ public:
     /// The format name of the last non-empty sample value of a column, or "CANNOT DETECT" when the
     /// first record has no such column.
     std::string ColumnFormat(const TSampleRows& rows, std::size_t column);
-    /// The database format of the last usable ("N/A" skipped) sample value of a column, with
-    /// DefaultDBFormat for columns that cannot be detected.
+    /// The database format of a sample column ("N/A" and values no format fits skipped): the one
+    /// format of its values; when they differ, the most complete format every value fits, else
+    /// "detect per record". DefaultDBFormat for columns that cannot be detected.
     std::string ColumnDBFormat(const TSampleRows& rows, std::size_t column);
     /// Empties the lists of formats already found to need AM/PM or month translation.
     void ClearCaches();

@@ -288,22 +288,35 @@ TEST(PostgresDateFormatParserTest, ColumnDetection) {
     TPostgresDateFormatParser parser(TRegionalSettings{});
     const TSampleRows dates = {{"x", "2019-01-01"}, {"y", ""}, {"z", "2019-01-02 10:30:00"}, {"w", ""}};
     EXPECT_EQ(parser.ColumnFormat(dates, 1), "yyyy-mm-dd hh24:mi:ss");
-    EXPECT_EQ(parser.ColumnDBFormat(dates, 1), "YYYY-MM-DD HH24:MI:SS");
+    EXPECT_EQ(parser.ColumnDBFormat(dates, 1), "detect per record");
     EXPECT_EQ(parser.ColumnFormat({}, 0), "CANNOT DETECT");
     EXPECT_EQ(parser.ColumnFormat(dates, 2), "CANNOT DETECT");
     EXPECT_EQ(parser.ColumnDBFormat({}, 0), "YYYY-MM-DD HH24:MI:SS");
     EXPECT_EQ(parser.ColumnDBFormat(dates, 5), "YYYY-MM-DD HH24:MI:SS");
 
-    // The last value decides; ColumnFormat takes "N/A" as a value, ColumnDBFormat skips it.
+    // For ColumnFormat the last value decides, "N/A" taken as a value; ColumnDBFormat skips it and
+    // values no format fits.
     EXPECT_EQ(parser.ColumnFormat({{"2019-01-01"}, {"abc"}}, 0), "Cannot Detect");
     EXPECT_EQ(parser.ColumnFormat({{"2019-01-01"}, {"n/a"}}, 0), "Cannot Detect");
     EXPECT_EQ(parser.ColumnDBFormat({{"2019-01-01"}, {"n/a"}, {"N/A"}}, 0), "YYYY-MM-DD");
     EXPECT_EQ(parser.ColumnDBFormat({{""}, {"N/A"}, {""}}, 0), "YYYY-MM-DD HH24:MI:SS");
-    EXPECT_EQ(parser.ColumnDBFormat({{"2019-01-01"}, {"abc"}}, 0), "YYYY-MM-DD HH24:MI:SS");
+    EXPECT_EQ(parser.ColumnDBFormat({{"2019-01-01"}, {"abc"}}, 0), "YYYY-MM-DD");
+    EXPECT_EQ(parser.ColumnDBFormat({{"abc"}}, 0), "YYYY-MM-DD HH24:MI:SS");
     EXPECT_EQ(parser.ColumnDBFormat({{"43831"}, {"43832"}}, 0), "EXCEL DATE");
     EXPECT_EQ(parser.ColumnDBFormat({{"2019-01-02T10:30:00.123Z"}}, 0), R"(YYYY-MM-DD"T"HH24:MI:SS.MSZ)");
     // Records shorter than the first are passed over.
     EXPECT_EQ(parser.ColumnDBFormat({{"a", "01/02/2019"}, {"b"}}, 1), "MM/DD/YYYY");
+    // Values in different formats: the most complete one that fits them all, else per record.
+    const std::vector<std::pair<TSampleRows, std::string>> mixed = {
+        {{{"2019-01-02 10:30:00"}, {"2019-01-03"}}, "detect per record"},
+        {{{"2019-01-03"}, {"2019-01-02 10:30:00"}}, "detect per record"},
+        {{{"01/02/2019"}, {"13/02/2019"}, {"02/03/2019"}}, "DD/MM/YYYY"},
+        {{{"2019-01-02 10:30:00.5"}, {"2019-01-02 10:30:00.25"}}, "YYYY-MM-DD HH24:MI:SS.MS"},
+        {{{"12/31/99"}, {"01/02/03"}}, "MM/DD/YY"},
+    };
+    for (const auto& [rows, format] : mixed) {
+        EXPECT_EQ(parser.ColumnDBFormat(rows, 0), format) << rows.front().front();
+    }
 
     EXPECT_EQ(parser.DetectDBFormat("10/Oct/2000:13:55:36 -0700"), "DD/MON/YYYY:HH24:MI:SS TZR");
     EXPECT_EQ(parser.DetectDBFormat("abc"), "YYYY-MM-DD HH24:MI:SS");

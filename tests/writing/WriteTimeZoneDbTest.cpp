@@ -1,7 +1,9 @@
+#include "pgaccess/DBConvertObjectFactory.h"
 #include "pgaccess/PgConnection.h"
 #include "support/TestSupport.h"
 #include "values/DateFormatParser.h"
 #include "writing/DBWriteExecutor.h"
+#include "writing/PostgresWriter.h"
 #include "writing/SqlCreator.h"
 #include "writing/WritingTestSupport.h"
 
@@ -330,6 +332,40 @@ TEST(DateFormatRoundTripDbTest, EveryFormatsExampleStoredAsItMeansInBothModes) {
         EXPECT_EQ(rows, expected);
     }
     EXPECT_EQ(names.size(), 88u);
+}
+
+TEST(DateFormatRoundTripDbTest, AutoDetectKeepsEveryValuesTimeWhenTheSampleMixesFormats) {
+    TTestDatabase db;
+    db.Pg().Exec("set timezone = 'America/New_York'");
+    TDBConvertObjectFactory factory;
+    factory.SetConnection(&db.Connection());
+    // The last sample value has no time; the day-first column has a first value that reads
+    // month first on its own.
+    const std::vector<std::vector<std::string>> rows = {{"1", "2016-03-13 02:30:00", "01/02/2019"},
+                                                        {"2", "2019-02-13 13:45:56.5", "13/02/2019"},
+                                                        {"3", "2019-02-14", "02/03/2019"}};
+    for (const std::string mode : {"Append", "Upsert"}) {
+        SCOPED_TRACE(mode);
+        const std::string table = "a" + mode;
+        db.Pg().Exec("create table " + db.Table(table) + " (id integer primary key, at timestamp, day date)");
+        auto s = MakeStruct(db.Schema(), table,
+                            {{"id", "integer", TFieldType::ftInteger},
+                             {"at", "timestamp without time zone", TFieldType::ftDateTime, "auto detect"},
+                             {"day", "date", TFieldType::ftDate, "auto detect"}},
+                            mode);
+        s->UpdateKey = "id";
+        auto writer = factory.CreateWriter<TPostgresWriter, TUniDBWriter>();
+        writer->SetTableStruct(*s);
+        ASSERT_TRUE(writer->NeedReadSourceSample());
+        writer->ReadSourceSample(rows);
+        EXPECT_EQ(s->DateFormats.Value("at"), "detect per record");
+        EXPECT_EQ(s->DateFormats.Value("day"), "DD/MM/YYYY");
+        test::WriteRows(*writer, rows);
+        EXPECT_EQ(db.Rows("select id, at, day from " + db.Table(table) + " order by id"),
+                  (std::vector<std::string>{"1|2016-03-13 02:30:00|2019-02-01",
+                                            "2|2019-02-13 13:45:56.5|2019-02-13",
+                                            "3|2019-02-14 00:00:00|2019-03-02"}));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, WriteTimeZoneDbTest,
