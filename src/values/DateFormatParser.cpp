@@ -7,6 +7,7 @@
 #include "values/DateText.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace kestrin {
 
@@ -141,10 +142,12 @@ std::string TDateFormatParser::NormalizeValue(std::string_view value, std::strin
 }
 
 void TDateFormatParser::ConvertSerialNumber() {
-    // A number beyond the calendar is left for the database to reject with its own message.
-    if (auto text = SerialDateText(FCurrentValue, FRegional)) {
-        FCurrentValue = std::move(*text);
+    auto text = SerialDateText(FCurrentValue, FRegional);
+    if (!text) {
+        throw std::invalid_argument("'" + FCurrentValue + "' is not a spreadsheet date number (" +
+                                    FResolvedFormat + ")");
     }
+    FCurrentValue = std::move(*text);
 }
 
 void TDateFormatParser::TranslateLocalAmPm() {

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 
 namespace kestrin {
 
@@ -77,8 +78,10 @@ void TPostgresDateFormatParser::NormalizeForDB() {
         const std::string upperValue = UpperAscii(value);
         const auto begin = upperValue.find(opening);
         const auto end = begin == std::string::npos ? begin : upperValue.find("\")", begin + opening.size());
-        value = end == std::string::npos ? std::string()
-                                         : value.substr(begin + opening.size(), end - begin - opening.size());
+        if (end == std::string::npos) {
+            throw std::invalid_argument("'" + value + "' is not an ISODate(\"...\") value");
+        }
+        value = value.substr(begin + opening.size(), end - begin - opening.size());
     }
     if (Contains(name, "TZR") || Contains(name, "ISODate")) {
         DropTimeZone();

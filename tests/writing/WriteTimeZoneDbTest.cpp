@@ -368,6 +368,54 @@ TEST(DateFormatRoundTripDbTest, AutoDetectKeepsEveryValuesTimeWhenTheSampleMixes
     }
 }
 
+TEST(DateFormatRoundTripDbTest, ValuesTheirFormatCannotHoldAreRejectedInBothModes) {
+    TTestDatabase db;
+    db.Pg().Exec("set timezone = 'America/New_York'");
+    TDBConvertObjectFactory factory;
+    factory.SetConnection(&db.Connection());
+    const std::string iso = R"(ISODate("2019-02-13T13:45:56.789Z"))";
+    const std::vector<std::vector<std::string>> rows = {{"1", "43509", iso},
+                                                        {"2", "#N/A", iso},
+                                                        {"3", "43509", "2019-02-13T13:45:56Z"},
+                                                        {"4", "N/A", "NULL"}};
+    for (const std::string mode : {"Append", "Upsert"}) {
+        SCOPED_TRACE(mode);
+        const std::string table = "x" + mode;
+        db.Pg().Exec("create table " + db.Table(table) +
+                     " (id integer primary key, serial date, iso timestamp)");
+        auto s = MakeStruct(db.Schema(), table,
+                            {{"id", "integer", TFieldType::ftInteger},
+                             {"serial", "date", TFieldType::ftDate, "EXCEL DATE"},
+                             {"iso", "timestamp without time zone", TFieldType::ftDateTime, "ISODATE"}},
+                            mode);
+        s->UpdateKey = "id";
+        auto writer = factory.CreateWriter<TPostgresWriter, TUniDBWriter>();
+        writer->SetTableStruct(*s);
+        std::vector<std::string> errors;
+        writer->BeforeWork();
+        for (const auto& row : rows) {
+            // As the record loop does: a value that cannot be set fails its record only.
+            try {
+                writer->NewRecord();
+                for (std::size_t i = 0; i < row.size(); ++i) {
+                    writer->SetValue(static_cast<int>(i), row[i]);
+                }
+                writer->Write();
+            } catch (const std::exception& e) {
+                errors.push_back(e.what());
+            }
+        }
+        writer->AfterWork();
+        ASSERT_EQ(errors.size(), 2u);
+        EXPECT_NE(errors[0].find("'#N/A' is not a spreadsheet date number"), std::string::npos) << errors[0];
+        EXPECT_NE(errors[1].find("'2019-02-13T13:45:56Z' is not an ISODate(\"...\") value"),
+                  std::string::npos)
+            << errors[1];
+        EXPECT_EQ(db.Rows("select id, serial, iso from " + db.Table(table) + " order by id"),
+                  (std::vector<std::string>{"1|2019-02-13|2019-02-13 13:45:56.789", "4|<null>|<null>"}));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Zones, WriteTimeZoneDbTest,
                          ::testing::Values(TZoneCase{"Europe/Berlin", "Append"},
                                            TZoneCase{"Europe/Berlin", "Upsert"},
