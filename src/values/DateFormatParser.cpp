@@ -6,6 +6,9 @@
 #include "platform/TextConv.h"
 #include "values/DateText.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 namespace kestrin {
 
 using datetext::UpperAscii;
@@ -139,10 +142,12 @@ std::string TDateFormatParser::NormalizeValue(std::string_view value, std::strin
 }
 
 void TDateFormatParser::ConvertSerialNumber() {
-    // A number beyond the calendar is left for the database to reject with its own message.
-    if (auto text = SerialDateText(FCurrentValue, FRegional)) {
-        FCurrentValue = std::move(*text);
+    auto text = SerialDateText(FCurrentValue, FRegional);
+    if (!text) {
+        throw std::invalid_argument("'" + FCurrentValue + "' is not a spreadsheet date number (" +
+                                    FResolvedFormat + ")");
     }
+    FCurrentValue = std::move(*text);
 }
 
 void TDateFormatParser::TranslateLocalAmPm() {
@@ -178,23 +183,52 @@ std::string TDateFormatParser::ColumnFormat(const TSampleRows& rows, std::size_t
 
 std::string TDateFormatParser::ColumnDBFormat(const TSampleRows& rows, std::size_t column) {
     const std::string defaultFormat = DefaultDBFormat();
-    std::string result = defaultFormat;
     if (rows.empty() || column >= rows.front().size()) {
-        return result;
+        return defaultFormat;
     }
+    // The detected values and the distinct database formats they were detected in; values no
+    // format fits are left to the database to read or reject.
+    std::vector<std::string> values;
+    std::vector<std::string> names;
+    std::vector<std::string> dbFormats;
     for (const auto& record : rows) {
         if (column >= record.size() || record[column].empty() || SameTextAscii(record[column], "N/A")) {
             continue;
         }
-        result = Detect(record[column]);
+        std::string name = Detect(record[column]);
+        if (UpperAscii(name) == UpperAscii(CannotDetectFormat)) {
+            continue;
+        }
+        values.push_back(PrepareDateText(record[column]));
+        std::string dbFormat = ToDBFormat(name);
+        if (std::find(dbFormats.begin(), dbFormats.end(), dbFormat) == dbFormats.end()) {
+            dbFormats.push_back(std::move(dbFormat));
+            names.push_back(std::move(name));
+        }
     }
-    if (UpperAscii(result) == UpperAscii(CannotDetectFormat)) {
-        result = defaultFormat;
+    if (dbFormats.empty()) {
+        return defaultFormat;
     }
-    if (result != defaultFormat) {
-        result = ToDBFormat(result);
+    if (dbFormats.size() == 1) {
+        return dbFormats.front();
     }
-    return result;
+    // The values disagree: the most complete format that every value fits (01/02/2019 and
+    // 13/02/2019 are both day first), else each value is read in its own format.
+    std::size_t best = names.size();
+    std::size_t bestParts = 0;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        const std::string& expression = FFormatRegexes[FFormatRegexIndex.at(names[k])].Expression;
+        const TPcreRegex& regex = CompiledFormat(expression);
+        const bool fitsAll = std::all_of(values.begin(), values.end(),
+                                         [&](const std::string& value) { return regex.IsMatch(value); });
+        const std::size_t parts =
+            static_cast<std::size_t>(std::count(expression.begin(), expression.end(), '('));
+        if (fitsAll && (best == names.size() || parts > bestParts)) {
+            best = k;
+            bestParts = parts;
+        }
+    }
+    return best < names.size() ? dbFormats[best] : std::string(DetectPerRecordFormat);
 }
 
 const TPcreRegex& TDateFormatParser::CompiledFormat(const std::string& expression) {

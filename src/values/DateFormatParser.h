@@ -86,7 +86,10 @@ public:
     virtual std::string ToDBParamFormat(std::string_view format) const;
 
     /// The value text to send for `value` in column format `format` (a database format, a format
-    /// name, "detect per record" or free text). Empty stays empty.
+    /// name, "detect per record" or free text). Empty stays empty. Throws std::invalid_argument for
+    /// a value its format cannot hold at all (a spreadsheet format's text that is no serial number of
+    /// the years 1 to 9999, an ISODate format's text without its ISODate("...") wrapper), which
+    /// would otherwise be read as some other date.
     std::string NormalizeValue(std::string_view value, std::string_view format);
     /// The format name of a value, or "Cannot Detect". Empties the translation caches first.
     std::string Detect(std::string_view value);
@@ -95,8 +98,9 @@ public:
     /// The format name of the last non-empty sample value of a column, or "CANNOT DETECT" when the
     /// first record has no such column.
     std::string ColumnFormat(const TSampleRows& rows, std::size_t column);
-    /// The database format of the last usable ("N/A" skipped) sample value of a column, with
-    /// DefaultDBFormat for columns that cannot be detected.
+    /// The database format of a sample column ("N/A" and values no format fits skipped): the one
+    /// format of its values; when they differ, the most complete format every value fits, else
+    /// "detect per record". DefaultDBFormat for columns that cannot be detected.
     std::string ColumnDBFormat(const TSampleRows& rows, std::size_t column);
     /// Empties the lists of formats already found to need AM/PM or month translation.
     void ClearCaches();
@@ -162,8 +166,8 @@ private:
 
 /// The serial number of a spreadsheet date, time or date-time as text: "yyyy-mm-dd",
 /// "yyyy-mm-dd hh:nn:ss" (when the text has a fraction) or, below 1, "hh:nn:ss". Days count from
-/// 30 December 1899. Accepts "." and the regional decimal separator; text that is not a number
-/// counts as 0. A number outside the years 1 to 9999 gives nothing.
+/// 30 December 1899. Accepts "." and the regional decimal separator. A text that is not a number,
+/// or a number outside the years 1 to 9999, gives nothing.
 std::optional<std::string> SerialDateText(std::string_view value, const TRegionalSettings& regional);
 
 } // namespace kestrin

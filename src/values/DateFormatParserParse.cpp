@@ -79,7 +79,11 @@ int FractionMilliseconds(const std::string& digits) {
 } // namespace
 
 std::optional<std::string> SerialDateText(std::string_view value, const TRegionalSettings& regional) {
-    const double number = ReadSerialNumber(value, regional.DecimalSeparator).value_or(0.0);
+    const std::optional<double> read = ReadSerialNumber(value, regional.DecimalSeparator);
+    if (!read) {
+        return std::nullopt;
+    }
+    const double number = *read;
     if (number <= kFirstSerialDay || number >= kLastSerialDay) {
         return std::nullopt;
     }

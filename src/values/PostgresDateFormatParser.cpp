@@ -4,6 +4,12 @@
 #include "platform/TextConv.h"
 #include "values/DateText.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
 namespace kestrin {
 
 using datetext::ReplaceAll;
@@ -64,6 +70,7 @@ void TPostgresDateFormatParser::NormalizeForDB() {
     }
     if (Contains(UpperAscii(name), "MON")) {
         TranslateLocalMonth();
+        AbbreviateMonthNames();
     }
     if (Contains(name, "ISODate")) {
         // The detector accepts the wrapper in any letter case, so it is looked for in any case.
@@ -71,12 +78,132 @@ void TPostgresDateFormatParser::NormalizeForDB() {
         const std::string upperValue = UpperAscii(value);
         const auto begin = upperValue.find(opening);
         const auto end = begin == std::string::npos ? begin : upperValue.find("\")", begin + opening.size());
-        value = end == std::string::npos ? std::string()
-                                         : value.substr(begin + opening.size(), end - begin - opening.size());
+        if (end == std::string::npos) {
+            throw std::invalid_argument("'" + value + "' is not an ISODate(\"...\") value");
+        }
+        value = value.substr(begin + opening.size(), end - begin - opening.size());
     }
     if (Contains(name, "TZR") || Contains(name, "ISODate")) {
         DropTimeZone();
     }
+    if (Contains(name, "ffffff")) {
+        RoundFractionToMicroseconds();
+    }
+}
+
+void TPostgresDateFormatParser::AbbreviateMonthNames() {
+    // The templates read a month word by its first three letters only ("MON"); a name written out
+    // ("December") would leave the rest of the word for the next field.
+    static constexpr std::string_view names[] = {"january", "february", "march",   "april",     "may",
+                                                 "june",    "july",     "august",  "september", "sept",
+                                                 "october", "november", "december"};
+    std::string& value = CurrentValue();
+    std::string result;
+    std::size_t i = 0;
+    while (i < value.size()) {
+        const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+        if (!isLetter(value[i])) {
+            result += value[i++];
+            continue;
+        }
+        std::size_t end = i;
+        while (end < value.size() && isLetter(value[end])) {
+            ++end;
+        }
+        const std::string word = value.substr(i, end - i);
+        const std::string lower = AsciiLower(word);
+        const bool full = std::find(std::begin(names), std::end(names), lower) != std::end(names);
+        result += full && word.size() > 3 ? word.substr(0, 3) : word;
+        i = end;
+    }
+    value = std::move(result);
+}
+
+namespace {
+
+/// Days from 1 January 1970 of a date of the proleptic Gregorian calendar, and back.
+long long DaysFromCivil(long long year, long long month, long long day) {
+    year -= month <= 2 ? 1 : 0;
+    const long long era = (year >= 0 ? year : year - 399) / 400;
+    const long long yearOfEra = year - era * 400;
+    const long long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+void CivilFromDays(long long days, long long& year, long long& month, long long& day) {
+    days += 719468;
+    const long long era = (days >= 0 ? days : days - 146096) / 146097;
+    const long long dayOfEra = days - era * 146097;
+    const long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const long long mp = (5 * dayOfYear + 2) / 153;
+    day = dayOfYear - (153 * mp + 2) / 5 + 1;
+    month = mp < 10 ? mp + 3 : mp - 9;
+    year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+}
+
+long long Number(const std::string& digits) {
+    long long n = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), n);
+    return n;
+}
+
+} // namespace
+
+void TPostgresDateFormatParser::RoundFractionToMicroseconds() {
+    // Every format with such fractions writes year, month, day, hour, minute and second in this
+    // order, the fraction right after the seconds.
+    static const TPcreRegex shape(
+        R"(^(\s*\d{4})(\D)(\d{1,2})(\D)(\d{1,2})(\D+)(\d{1,2})(\D)(\d{1,2})(\D)(\d{1,2})\.(\d{7,})(.*)$)");
+    std::string& value = CurrentValue();
+    const auto match = shape.Match(value);
+    if (!match) {
+        return;
+    }
+    // As PostgreSQL rounds the fraction of a text it reads: the nearest microsecond, a tie to even.
+    const std::string fraction = "0." + match->Group(12);
+    double seconds = 0;
+    std::from_chars(fraction.data(), fraction.data() + fraction.size(), seconds);
+    long long micro = static_cast<long long>(std::nearbyint(seconds * 1'000'000));
+    std::string part[12];
+    for (std::size_t k = 1; k <= 11; ++k) {
+        part[k] = match->Group(k);
+    }
+    if (micro >= 1'000'000) {
+        // The carry runs on into the second, and from there through the calendar.
+        micro -= 1'000'000;
+        const std::string yearText = Trim(part[1]);
+        long long total =
+            (DaysFromCivil(Number(yearText), Number(part[3]), Number(part[5])) * 24 + Number(part[7])) *
+                3600 +
+            Number(part[9]) * 60 + Number(part[11]) + 1;
+        const long long days = total >= 0 ? total / 86400 : (total - 86399) / 86400;
+        total -= days * 86400;
+        long long year = 0;
+        long long month = 0;
+        long long day = 0;
+        CivilFromDays(days, year, month, day);
+        char text[32];
+        std::snprintf(text, sizeof text, "%04lld", year);
+        part[1] = part[1].substr(0, part[1].size() - yearText.size()) + text;
+        const auto two = [&](long long n) {
+            std::snprintf(text, sizeof text, "%02lld", n);
+            return std::string(text);
+        };
+        part[3] = two(month);
+        part[5] = two(day);
+        part[7] = two(total / 3600);
+        part[9] = two(total / 60 % 60);
+        part[11] = two(total % 60);
+    }
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%06d", static_cast<int>(micro));
+    std::string result;
+    for (std::size_t k = 1; k <= 11; ++k) {
+        result += part[k];
+    }
+    value = result + "." + digits + match->Group(13);
 }
 
 void TPostgresDateFormatParser::DropTimeZone() {

@@ -8,7 +8,9 @@ namespace kestrin {
 
 /// PostgreSQL's date parser. Format names become upper-case to_timestamp templates (fractions as
 /// MS or US, a literal T quoted); values get English AM/PM and month words, the ISODate wrapper
-/// removed and the time-zone offset dropped (the clock time of the source is stored unchanged).
+/// removed and the time-zone offset dropped (the clock time of the source is stored unchanged);
+/// English month names written out become their abbreviations, and fractions of more than six
+/// digits are rounded to microseconds, the most its templates read.
 class TPostgresDateFormatParser : public TDateFormatParser {
 public:
     TPostgresDateFormatParser() = default;
@@ -22,6 +24,8 @@ protected:
 
 private:
     void DropTimeZone();
+    void AbbreviateMonthNames();
+    void RoundFractionToMicroseconds();
 };
 
 } // namespace kestrin

@@ -123,7 +123,8 @@ void TOneByOneExecutor::SetValue(int, int fieldIndex, const std::string& value) 
         } else if (IsDateFieldType(type)) {
             const std::string text = Trim(value);
             FDateLog += column + "=>\"" + text + "\"    ";
-            if (!TSqlCreator::IsEmptyDate(text)) {
+            // Compared as the statement texts compare it, so that "NULL" is no date in every mode.
+            if (!TSqlCreator::IsEmptyDate(AsciiLower(text))) {
                 bound = creator.NormalizeDate(column, text);
             }
         } else {

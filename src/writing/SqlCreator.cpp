@@ -107,6 +107,17 @@ bool IsNullNumberWord(std::string_view lower) {
     return std::find(std::begin(words), std::end(words), lower) != std::end(words);
 }
 
+/// A date template with an offset field in front. Values get "+00 " in front: read so, the result's
+/// UTC clock time is the source's clock time whatever the session's zone, daylight-saving gaps and
+/// overlaps included, and text after the template's end is ignored as without the offset.
+std::string OffsetTemplate(std::string_view format) {
+    // "FX" must stay the template's first item.
+    if (format.size() >= 2 && SameTextAscii(format.substr(0, 2), "FX")) {
+        return "FXTZH " + std::string(format.substr(2));
+    }
+    return "TZH " + std::string(format);
+}
+
 } // namespace
 
 TSqlCreator::TSqlCreator() : FNumberParser() {}
@@ -222,9 +233,35 @@ bool TSqlCreator::IsNumberColumn(const std::string& column) const {
                        [&](const std::string& n) { return SameTextAscii(n, column); });
 }
 
-bool TSqlCreator::IsZonedColumn(std::size_t i) const {
-    const std::string dbType = FieldDBType(i);
-    return dbType.empty() ? FieldType(i) == TFieldType::ftTimeStampOffset : IsZonedDBTypeName(dbType);
+std::string TSqlCreator::DateCastType(std::size_t i) const {
+    const std::string dbType = AsciiLower(Trim(FieldDBType(i)));
+    if (dbType.empty()) {
+        switch (FieldType(i)) {
+        case TFieldType::ftDate:
+            return "date";
+        case TFieldType::ftTime:
+            return "time";
+        case TFieldType::ftTimeStampOffset:
+            return "timestamptz";
+        default:
+            return "timestamp";
+        }
+    }
+    if (IsZonedDBTypeName(dbType)) {
+        return "timestamptz";
+    }
+    if (dbType == "date") {
+        return "date";
+    }
+    if (dbType == "timetz" ||
+        (dbType.starts_with("time") && dbType.find("with time zone") != std::string::npos &&
+         !dbType.starts_with("timestamp"))) {
+        return "timetz";
+    }
+    if (dbType.starts_with("time") && !dbType.starts_with("timestamp")) {
+        return "time";
+    }
+    return "timestamp";
 }
 
 std::string TSqlCreator::PlainParamExpr(std::size_t i) const {
@@ -252,38 +289,32 @@ void TSqlCreator::BuildParamExprs() {
 
 std::string TSqlCreator::DateParamExpr(std::size_t i) const {
     const std::string& column = StructFieldNames().at(i);
-    const bool zoned = !FSourceTimeZone.empty() && IsZonedColumn(i);
     if (!Dialect().HasStringToDateFunction()) {
         return PlainParamExpr(i);
     }
     const TFieldType type = FTableStruct->FieldTypes.empty() ? TFieldType::ftDateTime : FieldType(i);
-    std::string format = FTableStruct->DateFormats.Value(column);
-    format = FTableStruct->DateParser().ToDBParamFormat(format);
-    // With a format detected per record, each value is turned into a plain timestamp text by
-    // NormalizeDate, so the statement reads it as such.
-    if (Trim(format).empty() || AsciiLower(format) == "auto detect" ||
-        SameTextAscii(Trim(FTableStruct->DateFormats.Value(column)), DetectPerRecordFormat)) {
-        if (!zoned) {
-            return PlainParamExpr(i);
-        }
-        // A text that ends in an offset (Z, +hh, +hh:mm, +hhmm, -...) after its clock time keeps
-        // it; a text without one is read as the clock time of the session's former zone.
-        const std::string text = "cast(" + PlainParamExpr(i) + " as text)";
-        return "(case when " + text +
-               " ~* '[0-9]:[0-9]{2}(:[0-9]{2}([.,][0-9]+)?)? ?(z|[+-][0-9]{2}(:?[0-9]{2})?)$' " +
-               "then cast(" + text + " as timestamptz) else cast(" + text + " as timestamp) at time zone " +
-               QuoteSqlText(FSourceTimeZone) + " end)";
+    const std::string function = Dialect().GetStringToDateFunction(static_cast<int>(type));
+    const std::string param = ":" + FParamNames[i];
+    const std::string columnFormat = FTableStruct->DateFormats.Value(column);
+    if (SameTextAscii(Trim(columnFormat), DetectPerRecordFormat)) {
+        // Each value arrives as its own template, a tab and the value (see NormalizeDate), and is
+        // read exactly as a column with that template reads it; a value without a template (an
+        // empty one before the tab) is read by the column's type.
+        const std::string templ = "split_part(" + param + ", chr(9), 1)";
+        const std::string text = "substr(" + param + ", strpos(" + param + ", chr(9)) + 1)";
+        const std::string castType = DateCastType(i);
+        return "(case when " + templ + " = '' then cast(" + text + " as " + castType + ") else cast(" +
+               function + "('+00 ' || " + text + ", " + templ + ") at time zone 'UTC' as " + castType +
+               ") end)";
+    }
+    const std::string format = FTableStruct->DateParser().ToDBParamFormat(columnFormat);
+    if (Trim(format).empty() || AsciiLower(format) == "auto detect") {
+        return PlainParamExpr(i);
     }
     // The template is user text: it always goes into the statement as a quoted literal, so a
     // format can never carry an expression of its own.
-    std::string call = Dialect().GetStringToDateFunction(static_cast<int>(type)) + "(:" + FParamNames[i] +
-                       "," + QuoteSqlText(format) + ")";
-    if (zoned) {
-        // The session runs in UTC: the UTC clock time of the result is the source's clock time,
-        // which is then read in the zone the session had.
-        call = "(" + call + " at time zone 'UTC' at time zone " + QuoteSqlText(FSourceTimeZone) + ")";
-    }
-    return call;
+    return "(" + function + "('+00 ' || " + param + ", " + QuoteSqlText(OffsetTemplate(format)) +
+           ") at time zone 'UTC')";
 }
 
 std::string TSqlCreator::GetFullTableName() const {
@@ -355,14 +386,6 @@ std::string TSqlCreator::GetWriteSql() {
     return GetInsertSql();
 }
 
-std::string TSqlCreator::ScriptTimeZoneSql() {
-    return "set time zone 'UTC'";
-}
-
-std::string TSqlCreator::ScriptTimeZoneResetSql() {
-    return "reset time zone";
-}
-
 bool TSqlCreator::IsNullValue(const std::string& column, std::string_view value) const {
     if (!FTableStruct->NullIfs.Contains(column)) {
         return false;
@@ -393,20 +416,13 @@ std::string TSqlCreator::NormalizeDate(const std::string& column, std::string_vi
     if (!SameTextAscii(Trim(format), DetectPerRecordFormat) || normalized.empty()) {
         return normalized;
     }
-    // Each record has its own format: the statement gets the parts as year-month-day text. A value
-    // whose format cannot be read goes as it is, for the database to read or reject.
+    // Each record has its own format: the value goes with the template a column of that format
+    // has (see DateParamExpr). A value whose format cannot be detected goes without one.
     const std::string name = parser.Detect(value);
     if (SameTextAscii(name, CannotDetectFormat)) {
-        return normalized;
+        return "\t" + normalized;
     }
-    const TDateTimeParts parts = parser.ParseDate(normalized, name);
-    if (parts == TDateTimeParts{} && normalized.rfind("1900", 0) != 0) {
-        return normalized;
-    }
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", parts.Year, parts.Month, parts.Day,
-                  parts.Hour, parts.Minute, parts.Second, parts.Millisecond);
-    return text;
+    return OffsetTemplate(parser.ToDBParamFormat(parser.ToDBFormat(name))) + "\t" + normalized;
 }
 
 std::string TSqlCreator::ParseNumber(std::size_t i, std::string_view value, std::string_view target) {

@@ -32,11 +32,11 @@ std::optional<bool> ReadBooleanWord(std::string_view text);
 /// The statement and literal builder of one writer. Reads its table structure (not owned) and
 /// builds its dialect for the structure's database type.
 ///
-/// Date values: a to_timestamp call returns a time-zone-aware value that PostgreSQL reads in the
-/// session's zone, which moves clock times in daylight-saving gaps. The writers therefore run
-/// their session with TimeZone UTC (see TWriteTimeZone) and tell the builder the zone the session
-/// had (`SetSourceTimeZone`); columns with a time zone then get the expression read in that zone
-/// explicitly, columns without keep the plain expressions.
+/// Date values: to_timestamp reads a clock time in the session's zone, which moves clock times in
+/// its daylight-saving gaps. The date expressions therefore read each value at offset +00 and take
+/// the UTC clock time, which is the source's clock time in any zone; the session keeps its own
+/// zone, so defaults such as now() and the cast of that clock time into a column with a time zone
+/// follow the server's zone.
 class TSqlCreator {
 public:
     TSqlCreator();
@@ -47,12 +47,6 @@ public:
     void SetTableStruct(TDBTableStruct& tableStruct);
     TDBTableStruct* TableStruct() const { return FTableStruct; }
     TDBHelper& Dialect() const;
-
-    /// The zone in which clock times of columns with a time zone are read (the zone of the writing
-    /// session before it was switched to UTC). Empty: such columns get the plain expressions,
-    /// read in whatever zone the session has.
-    void SetSourceTimeZone(std::string zone) { FSourceTimeZone = std::move(zone); }
-    const std::string& SourceTimeZone() const { return FSourceTimeZone; }
 
     void PrepareColumns();
     void ClassifyColumns();
@@ -93,6 +87,8 @@ public:
     bool IsByteaColumn(std::size_t i) const;
     /// The bytes in PostgreSQL's hexadecimal bytea form ("\x6162"), so every byte arrives as it is.
     static std::string ByteaHexText(std::string_view bytes);
+    /// The text sent for a date value of the column. Under "detect per record" it is the template
+    /// of the value's own format, a tab and the value (a tab and the value when no format fits).
     std::string NormalizeDate(const std::string& column, std::string_view value);
     bool IsNullValue(const std::string& column, std::string_view value) const;
     static bool IsEmptyDate(std::string_view value);
@@ -114,11 +110,6 @@ public:
     /// Number columns named by the SQL-file writer (used when the structure has no field types).
     std::vector<std::string> FileNumberColumns;
 
-    /// The statement a script starts with so that its date expressions mean the same on a server
-    /// in any time zone ("set time zone 'UTC'"), and the one that ends it.
-    static std::string ScriptTimeZoneSql();
-    static std::string ScriptTimeZoneResetSql();
-
 private:
     void BuildParamNames();
     void BuildParamExprs();
@@ -126,7 +117,9 @@ private:
     std::string DateParamExpr(std::size_t i) const;
     bool IsDateColumn(const std::string& column) const;
     bool IsNumberColumn(const std::string& column) const;
-    bool IsZonedColumn(std::size_t i) const;
+    /// The type a date column's value is cast to when it is read without a template: timestamp,
+    /// timestamptz, date, time or timetz.
+    std::string DateCastType(std::size_t i) const;
     std::string RenderDate(const std::string& rowText, std::size_t i, std::string w);
     std::string RenderBoolean(std::size_t i, const std::string& value);
     std::string RenderNumber(std::size_t i, const std::string& value);
@@ -156,7 +149,6 @@ private:
     std::vector<std::string> FLobColumns;
     bool FHasBinaryLob = false;
     std::vector<TNumberFormat> FNumberFormats;
-    std::string FSourceTimeZone;
 };
 
 } // namespace kestrin

@@ -60,7 +60,6 @@ void TSqlWriter::BeforeWork() {
     if (AsciiLower(tableStruct->ImportMode) == "replace") {
         head += StatementLine(FSqlCreator->GetDeleteSql());
     }
-    head += StatementLine(TSqlCreator::ScriptTimeZoneSql());
     FTemplate = StatementLine(FSqlCreator->GetWriteSql());
     OpenFile();
     WriteText(head);
@@ -90,25 +89,7 @@ void TSqlWriter::Write() {
 }
 
 void TSqlWriter::AfterWork() {
-    // The file is closed whatever happens; the first failure is the one reported.
-    std::exception_ptr failure;
-    if (IsOpen()) {
-        try {
-            WriteText(StatementLine(TSqlCreator::ScriptTimeZoneResetSql()));
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }
-    try {
-        CloseFile();
-    } catch (...) {
-        if (!failure) {
-            failure = std::current_exception();
-        }
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    CloseFile();
 }
 
 } // namespace kestrin

@@ -34,15 +34,9 @@ void TUniDBWriter::BeforeWork() {
     ClearTable();
     AfterClear();
     try {
-        FSqlCreator->SetSourceTimeZone(FTimeZone.Begin(Query().Pg()));
         CreateExecutor();
     } catch (...) {
         FExecutor.reset();
-        try {
-            FTimeZone.End();
-        } catch (...) {
-            // The error that stopped the preparation is the one to report.
-        }
         throw;
     }
 }
@@ -90,13 +84,6 @@ void TUniDBWriter::AfterWork() {
             FFinishedFailedRowDetails = FExecutor->FailedRowDetails;
         }
         FExecutor.reset();
-    }
-    try {
-        FTimeZone.End();
-    } catch (...) {
-        if (!failure) {
-            failure = std::current_exception();
-        }
     }
     AfterFinish();
     if (failure) {

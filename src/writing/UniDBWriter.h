@@ -3,7 +3,6 @@
 // picks a write mode and hands the rows to the write executor of that mode.
 
 #include "writing/DBWriter.h"
-#include "writing/WriteTimeZone.h"
 
 #include <memory>
 #include <stdexcept>
@@ -81,7 +80,6 @@ private:
     std::string FFinishedFailedRows;
     int FFinishedFailedRowCount = 0;
     std::vector<TFailedRowInfo> FFinishedFailedRowDetails;
-    TWriteTimeZone FTimeZone;
 };
 
 } // namespace kestrin

@@ -415,7 +415,7 @@ TEST_F(ConvertLoopTest, WriterFailingAtTheEndMarksTheItem) {
     EXPECT_FALSE(Status().WriterFailed);
 }
 
-TEST_F(ConvertLoopTest, ScriptFileThatCannotBeFinishedMarksTheItemAndIsClosed) {
+TEST_F(ConvertLoopTest, ScriptFileIsCompleteWithItsLastStatementAndIsClosed) {
     UseSource("in.csv", Csv(1, 2));
     TTableDestOptions& dest = UseDest("Append");
     dest.TableOptions().SqlFileName = Dir.File("out.sql");
@@ -423,7 +423,7 @@ TEST_F(ConvertLoopTest, ScriptFileThatCannotBeFinishedMarksTheItemAndIsClosed) {
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    // After the last statement the file may not grow: its closing statement cannot be written.
+    // After the last statement the file may not grow: nothing more needs to be written.
     TScopedHook hook([&] {
         if (Status().ConvertedRows == 2) {
             rlimit limit = saved;
@@ -435,9 +435,7 @@ TEST_F(ConvertLoopTest, ScriptFileThatCannotBeFinishedMarksTheItemAndIsClosed) {
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
     EXPECT_TRUE(result);
-    EXPECT_TRUE(Status().WriterFailed);
-    EXPECT_NE(Status().LastError.find("Cannot write \"" + Dir.File("out.sql") + "\""), std::string::npos)
-        << Status().LastError;
+    EXPECT_FALSE(Status().WriterFailed) << Status().LastError;
     EXPECT_FALSE(dest.SqlWriter().IsOpen());
 }
 
@@ -548,6 +546,8 @@ TEST_F(ConvertSetTest, FirstItemFailingAfterItsDestinationWasPreparedLeavesTheWr
 }
 
 TEST_F(ConvertSetTest, FinishSetTellsWhenEndingTheWriterFailed) {
+    // One prepared statement per run: ending the run releases it, which the broken transaction refuses.
+    UseDest("Upsert", "id");
     const std::string a = Csv(1, 2);
     ASSERT_TRUE(RunItem("a.csv", &a, true, false));
     EXPECT_FALSE(Status().WriterFailed);
@@ -557,7 +557,8 @@ TEST_F(ConvertSetTest, FinishSetTellsWhenEndingTheWriterFailed) {
     Exec("ROLLBACK");
     EXPECT_TRUE(Status().WriterFailed);
     EXPECT_FALSE(Converter.WriterStarted());
-    EXPECT_EQ(Ids(), (std::vector<std::string>{"1", "2"}));
+    // Upsert keeps the row the table had.
+    EXPECT_EQ(Ids(), (std::vector<std::string>{"1", "2", "99"}));
     // A set that ends cleanly clears the mark.
     EXPECT_EQ(Converter.FinishSet(), 0);
     EXPECT_FALSE(Status().WriterFailed);

@@ -142,11 +142,20 @@ private:
     TPgConnection& FPg;
 };
 
+/// The session file loads by Upsert: one prepared statement per run, so ending the writer's run
+/// sends a statement of its own (releasing it) after the last record.
+void LoadByUpsert(const std::string& path) {
+    std::string text = ReadFile(path);
+    text.replace(text.find("LoadType=0"), 10, "LoadType=3\r\nUpdateKey=id");
+    WriteFile(path, text);
+}
+
 TEST_F(ExecutorTest, AWriterThatFailsAtTheEndLeavesTheItemPartly) {
-    // 100 records make one whole group: nothing is left to send when the item ends, and only
-    // ending the writer's run fails.
+    // Every record is written by its own statement: only ending the writer's run fails.
     WriteFile(Dir.File("a.csv"), Csv(1, 100));
-    auto session = Load(SingleSession(Dir.File("a.csv")));
+    const std::string path = SingleSession(Dir.File("a.csv"));
+    LoadByUpsert(path);
+    auto session = Load(path);
     TFailingConnection connection(Pg());
     int records = 0;
     const TScopedHook hook([&] {
@@ -178,8 +187,10 @@ TEST_F(ExecutorTest, AWriterThatFailsAtTheEndLeavesTheItemPartly) {
 }
 
 TEST_F(ExecutorTest, AWriterThatFailsAfterTheLastItemMakesTheItemThatRanLastPartly) {
-    auto session =
-        Load(FolderSession({{"a.csv", Csv(1, 100)}, {"b.csv", Csv(101, 200)}, {"c.csv", Csv(201, 210)}}));
+    const std::string path =
+        FolderSession({{"a.csv", Csv(1, 100)}, {"b.csv", Csv(101, 200)}, {"c.csv", Csv(201, 210)}});
+    LoadByUpsert(path);
+    auto session = Load(path);
     // The last file goes away between the scan and the run: the writer's run ends after the loop.
     fs::remove(Dir.File("in/c.csv"));
     TFailingConnection connection(Pg());

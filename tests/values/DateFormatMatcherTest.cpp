@@ -47,7 +47,7 @@ protected:
 TEST_P(DateFormatMatcherTest, TableAndFileMatchers) {
     const std::vector<TProposeCase> cases = {
         {{"05/01/2019"}, "MM/DD/YYYY", "MM/DD/YYYY"},
-        {{"2019-01-02", "2019-01-02 10:30:00"}, "YYYY-MM-DD HH24:MI:SS", "YYYY-MM-DD HH24:MI:SS"},
+        {{"2019-01-02", "2019-01-02 10:30:00"}, "detect per record", "YYYY-MM-DD HH24:MI:SS"},
         {{"05/01/2019", "N/A", ""}, "MM/DD/YYYY", ""},
         {{"", "N/A"}, "YYYY-MM-DD HH24:MI:SS", ""},
         {{"abc"}, "YYYY-MM-DD HH24:MI:SS", ""},

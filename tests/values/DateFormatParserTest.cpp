@@ -153,14 +153,12 @@ TEST_F(DateParserLocaleTest, NormalizeValueUnderEnglishNames) {
                     {"43831", "EXCEL DATE", "2020-01-01"},
                     {"43831.5", "EXCEL DATETIME", "2020-01-01 12:00:00"},
                     {"0.75", "EXCEL TIME", "18:00:00"},
-                    {"abc", "EXCEL TIME", "00:00:00"},
                     // "Oct" is a regional short month name here, so it becomes the English abbreviation.
                     {"10/Oct/2000:13:55:36 -0700", "DD/MON/YYYY:HH24:MI:SS TZR", "10/oct/2000:13:55:36 "},
                     {"2019-03-01 10:00:00+01", "YYYY-MM-DD HH24:MI:SSTZR", "2019-03-01 10:00:00"},
                     {"2019-03-01 10:00:00-05:30", "YYYY-MM-DD HH24:MI:SSTZR", "2019-03-01 10:00:00"},
                     {R"(ISODate("2019-03-01T10:00:00.000Z"))", "ISODATE", "2019-03-01T10:00:00.000Z"},
                     {R"(ISODate("2019-03-01T10:00:00.000+01:00"))", "ISODATE", "2019-03-01T10:00:00.000"},
-                    {"ISODate(2019-03-01)", "ISODATE", ""},
                     {"Jan 5 2019 10:30AM", "MON DD YYYY HH:MIAM", "jan 5 2019 10:30AM"},
                     // Only names with an offset have their zone dropped.
                     {"2019-03-01 10:00:00 UTC", R"(YYYY-MM-DD HH24:MI:SS U"T"C)", "2019-03-01 10:00:00 UTC"},
@@ -288,22 +286,35 @@ TEST(PostgresDateFormatParserTest, ColumnDetection) {
     TPostgresDateFormatParser parser(TRegionalSettings{});
     const TSampleRows dates = {{"x", "2019-01-01"}, {"y", ""}, {"z", "2019-01-02 10:30:00"}, {"w", ""}};
     EXPECT_EQ(parser.ColumnFormat(dates, 1), "yyyy-mm-dd hh24:mi:ss");
-    EXPECT_EQ(parser.ColumnDBFormat(dates, 1), "YYYY-MM-DD HH24:MI:SS");
+    EXPECT_EQ(parser.ColumnDBFormat(dates, 1), "detect per record");
     EXPECT_EQ(parser.ColumnFormat({}, 0), "CANNOT DETECT");
     EXPECT_EQ(parser.ColumnFormat(dates, 2), "CANNOT DETECT");
     EXPECT_EQ(parser.ColumnDBFormat({}, 0), "YYYY-MM-DD HH24:MI:SS");
     EXPECT_EQ(parser.ColumnDBFormat(dates, 5), "YYYY-MM-DD HH24:MI:SS");
 
-    // The last value decides; ColumnFormat takes "N/A" as a value, ColumnDBFormat skips it.
+    // For ColumnFormat the last value decides, "N/A" taken as a value; ColumnDBFormat skips it and
+    // values no format fits.
     EXPECT_EQ(parser.ColumnFormat({{"2019-01-01"}, {"abc"}}, 0), "Cannot Detect");
     EXPECT_EQ(parser.ColumnFormat({{"2019-01-01"}, {"n/a"}}, 0), "Cannot Detect");
     EXPECT_EQ(parser.ColumnDBFormat({{"2019-01-01"}, {"n/a"}, {"N/A"}}, 0), "YYYY-MM-DD");
     EXPECT_EQ(parser.ColumnDBFormat({{""}, {"N/A"}, {""}}, 0), "YYYY-MM-DD HH24:MI:SS");
-    EXPECT_EQ(parser.ColumnDBFormat({{"2019-01-01"}, {"abc"}}, 0), "YYYY-MM-DD HH24:MI:SS");
+    EXPECT_EQ(parser.ColumnDBFormat({{"2019-01-01"}, {"abc"}}, 0), "YYYY-MM-DD");
+    EXPECT_EQ(parser.ColumnDBFormat({{"abc"}}, 0), "YYYY-MM-DD HH24:MI:SS");
     EXPECT_EQ(parser.ColumnDBFormat({{"43831"}, {"43832"}}, 0), "EXCEL DATE");
     EXPECT_EQ(parser.ColumnDBFormat({{"2019-01-02T10:30:00.123Z"}}, 0), R"(YYYY-MM-DD"T"HH24:MI:SS.MSZ)");
     // Records shorter than the first are passed over.
     EXPECT_EQ(parser.ColumnDBFormat({{"a", "01/02/2019"}, {"b"}}, 1), "MM/DD/YYYY");
+    // Values in different formats: the most complete one that fits them all, else per record.
+    const std::vector<std::pair<TSampleRows, std::string>> mixed = {
+        {{{"2019-01-02 10:30:00"}, {"2019-01-03"}}, "detect per record"},
+        {{{"2019-01-03"}, {"2019-01-02 10:30:00"}}, "detect per record"},
+        {{{"01/02/2019"}, {"13/02/2019"}, {"02/03/2019"}}, "DD/MM/YYYY"},
+        {{{"2019-01-02 10:30:00.5"}, {"2019-01-02 10:30:00.25"}}, "YYYY-MM-DD HH24:MI:SS.MS"},
+        {{{"12/31/99"}, {"01/02/03"}}, "MM/DD/YY"},
+    };
+    for (const auto& [rows, format] : mixed) {
+        EXPECT_EQ(parser.ColumnDBFormat(rows, 0), format) << rows.front().front();
+    }
 
     EXPECT_EQ(parser.DetectDBFormat("10/Oct/2000:13:55:36 -0700"), "DD/MON/YYYY:HH24:MI:SS TZR");
     EXPECT_EQ(parser.DetectDBFormat("abc"), "YYYY-MM-DD HH24:MI:SS");
@@ -365,8 +376,9 @@ TEST(DateFormatParserTest, SpreadsheetSerialNumbers) {
         {"0.5", plain, "12:00:00"},
         {"0.75", dotTime, "18.00.00"},
         {"0.99999999999", plain, "23:59:59"},
-        {"", plain, "00:00:00"},
-        {"x", plain, "00:00:00"},
+        {"", plain, std::nullopt},
+        {"x", plain, std::nullopt},
+        {"#N/A", plain, std::nullopt},
         {" 2 ", plain, "1900-01-01"},
         {"1e9", plain, std::nullopt},
         {"-1000000", plain, std::nullopt},
@@ -374,9 +386,16 @@ TEST(DateFormatParserTest, SpreadsheetSerialNumbers) {
     for (const auto& c : cases) {
         EXPECT_EQ(SerialDateText(c.Value, c.Regional), c.Expected) << "[" << c.Value << "]";
     }
-    // Beyond the calendar the value goes to the database as written.
+    // A value such a column cannot hold is refused, never read as some other date.
     TPostgresDateFormatParser parser(plain);
-    EXPECT_EQ(parser.NormalizeValue("1e9", "EXCEL DATE"), "1e9");
+    for (const auto& [value, format] :
+         std::vector<std::pair<std::string, std::string>>{{"1e9", "EXCEL DATE"},
+                                                          {"#N/A", "EXCEL DATETIME"},
+                                                          {"abc", "EXCEL TIME"},
+                                                          {"ISODate(2019-03-01)", "ISODATE"},
+                                                          {"2019-03-01T10:00:00Z", "ISODATE"}}) {
+        EXPECT_THROW(parser.NormalizeValue(value, format), std::invalid_argument) << value << " " << format;
+    }
 }
 
 } // namespace

@@ -88,5 +88,22 @@ TEST_F(DateParserServerTest, RegionalDesignators) {
                          });
 }
 
+TEST_F(DateParserServerTest, FractionsBeyondMicrosecondsRoundAsTheServerReadsText) {
+    TPostgresDateFormatParser parser;
+    const std::string format = "YYYY-MM-DD HH24:MI:SS.US";
+    const std::string templ = "TZH " + parser.ToDBParamFormat(format);
+    for (const char* value :
+         {"2019-02-13 13:45:56.1234565", "2019-02-13 13:45:56.0000005", "2019-02-13 13:45:56.0000015",
+          "2019-02-13 13:45:56.000000499", "2019-12-31 23:59:59.9999995", "2020-02-28 23:59:59.999999999",
+          "2019-02-28 23:59:59.9999999", "2019-02-13 09:05:59.99999951 +01:00"}) {
+        const std::string sent = parser.NormalizeValue(value, format);
+        const auto result =
+            FConn.ExecParams("SELECT (to_timestamp('+00 ' || $1, $2) at time zone 'UTC')::text, "
+                             "cast($3 as timestamp)::text",
+                             {sent, templ, std::string(value).substr(0, std::string(value).find(" +"))});
+        EXPECT_EQ(result.Value(0, 0), result.Value(0, 1)) << value << " sent as " << sent;
+    }
+}
+
 } // namespace
 } // namespace kestrin

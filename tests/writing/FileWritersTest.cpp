@@ -281,13 +281,13 @@ TEST(SqlWriterTest, WithoutFieldTypesTheSampleDecidesDatesAndNumbers) {
     writer.Write();
     writer.AfterWork();
     const std::string script = test::ReadFile(dir.File("t.sql"));
-    EXPECT_EQ(script.rfind("set time zone 'UTC';\r\ninsert into \"public\".\"t\" (\"id\",\"when\",\"note\") "
+    EXPECT_EQ(script.rfind("insert into \"public\".\"t\" (\"id\",\"when\",\"note\") "
                            "\r\n  values (13,"
-                           "to_timestamp('2019-01-03 11:00:00','",
+                           "(to_timestamp('+00 ' || '2019-01-03 11:00:00', 'TZH ",
                            0),
               0u)
         << script;
-    EXPECT_NE(script.find(",'it''s') ;\r\nreset time zone;\r\n"), std::string::npos) << script;
+    EXPECT_EQ(script.substr(script.size() - 13), ",'it''s') ;\r\n") << script;
 }
 
 } // namespace

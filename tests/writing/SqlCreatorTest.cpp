@@ -27,28 +27,26 @@ TEST(SqlCreatorTest, StatementTextsByteForByte) {
     auto s = Orders();
     TSqlCreator creator;
     creator.SetTableStruct(*s);
-    const std::string values = "(:p_id_0,:p_note_0,to_timestamp(:p_created_0,'YYYY-MM-DD HH24:MI:SS')) ";
+    const std::string created =
+        "(to_timestamp('+00 ' || :p_created_0, 'TZH YYYY-MM-DD HH24:MI:SS') at time zone 'UTC')";
+    const std::string values = "(:p_id_0,:p_note_0," + created + ") ";
     EXPECT_EQ(creator.GetWriteSql(),
               "insert into \"public\".\"orders\" (\"id\",\"note\",\"created\") \r\n  values " + values);
     EXPECT_EQ(creator.GetPlainInsertSql(), "insert into \"public\".\"orders\" (\"id\",\"note\",\"created\") "
                                            "\r\n  values (:p_id_0,:p_note_0,:p_created_0) ");
     EXPECT_EQ(creator.GetTruncateSql(), "truncate table \"public\".\"orders\"");
     EXPECT_EQ(creator.GetDeleteSql(), "delete from \"public\".\"orders\"");
-    const std::string update =
-        "update \"public\".\"orders\" set \"note\"=:p_note_0,\"created\"=to_timestamp(:p_created_0,"
-        "'YYYY-MM-DD HH24:MI:SS')\r\nwhere \"id\"=:p_id_0 ";
+    const std::string update = "update \"public\".\"orders\" set \"note\"=:p_note_0,\"created\"=" + created +
+                               "\r\nwhere \"id\"=:p_id_0 ";
     EXPECT_EQ(creator.GetUpdateSql(), update);
     s->ImportMode = "Update";
     EXPECT_EQ(creator.GetWriteSql(), update);
     s->ImportMode = "Upsert";
-    EXPECT_EQ(
-        creator.GetWriteSql(),
-        "WITH upsert AS (UPDATE \"public\".\"orders\" SET "
-        "\"note\"=:p_note_0,\"created\"=to_timestamp(:p_created_0,"
-        "'YYYY-MM-DD HH24:MI:SS') WHERE \"id\"=:p_id_0 RETURNING *)\r\nINSERT INTO \"public\".\"orders\" "
-        "(\"id\",\"note\",\"created\") SELECT :p_id_0,:p_note_0,to_timestamp(:p_created_0,'YYYY-MM-DD "
-        "HH24:MI:SS') "
-        "WHERE NOT EXISTS (SELECT * FROM upsert)");
+    EXPECT_EQ(creator.GetWriteSql(),
+              "WITH upsert AS (UPDATE \"public\".\"orders\" SET \"note\"=:p_note_0,\"created\"=" + created +
+                  " WHERE \"id\"=:p_id_0 RETURNING *)\r\nINSERT INTO \"public\".\"orders\" "
+                  "(\"id\",\"note\",\"created\") SELECT :p_id_0,:p_note_0," +
+                  created + " WHERE NOT EXISTS (SELECT * FROM upsert)");
     s->ImportMode = "Replace";
     EXPECT_EQ(creator.GetWriteSql(), creator.GetInsertSql());
 }
@@ -128,7 +126,8 @@ TEST(SqlCreatorTest, RenderValueCases) {
         {1, std::string("a\0b", 3), kRejected},
         {1, "back\\slash'", "E'back\\\\slash'''"},
         {1, ":p_created_0 x", "':p_created_0 x'"},
-        {2, "2019-01-01 10:00:00", "to_timestamp('2019-01-01 10:00:00','YYYY-MM-DD HH24:MI:SS')"},
+        {2, "2019-01-01 10:00:00",
+         "(to_timestamp('+00 ' || '2019-01-01 10:00:00', 'TZH YYYY-MM-DD HH24:MI:SS') at time zone 'UTC')"},
         {2, "1900-01-01", "null"},
         {2, "0000-00-00 00:00:00.0", "null"},
         {2, "N/A", "null"},
@@ -199,7 +198,8 @@ TEST(SqlCreatorTest, ColumnClassesAndLobs) {
     EXPECT_EQ(creator.NumberColumns(), std::vector<std::string>{"n"});
     EXPECT_EQ(creator.LobColumns(), (std::vector<std::string>{"m", "b"}));
     EXPECT_TRUE(creator.HasBinaryLob());
-    EXPECT_EQ(creator.ParamExprs()[0], "to_timestamp(:p_d_0,'YYYY-MM-DD')");
+    EXPECT_EQ(creator.ParamExprs()[0],
+              "(to_timestamp('+00 ' || :p_d_0, 'TZH YYYY-MM-DD') at time zone 'UTC')");
     // Without field types, dates come from the date formats and numbers from the file's list.
     s->FieldTypes.clear();
     creator.FileNumberColumns = {"n"};
@@ -209,27 +209,32 @@ TEST(SqlCreatorTest, ColumnClassesAndLobs) {
     EXPECT_FALSE(creator.HasBinaryLob());
 }
 
-TEST(SqlCreatorTest, ZonedColumnsReadInTheSourceZone) {
+TEST(SqlCreatorTest, DateExpressionsReadTheClockTimeAtOffsetZero) {
     auto s = MakeStruct("public", "t",
-                        {{"a", "timestamp with time zone", TFieldType::ftDateTime, kFormat},
+                        {{"a", "timestamp with time zone", TFieldType::ftDateTime, "FXDD.MM.YYYY'"},
                          {"b", "timestamp with time zone", TFieldType::ftDateTime, ""},
-                         {"c", "timestamp without time zone", TFieldType::ftDateTime, kFormat}});
+                         {"c", "time without time zone", TFieldType::ftDateTime, "detect per record"}});
     TSqlCreator creator;
     creator.SetTableStruct(*s);
-    creator.SetSourceTimeZone("Europe/Ber'lin");
     creator.PrepareColumns();
-    EXPECT_EQ(
-        creator.ParamExprs()[0],
-        "(to_timestamp(:p_a_0,'YYYY-MM-DD HH24:MI:SS') at time zone 'UTC' at time zone 'Europe/Ber''lin')");
-    EXPECT_EQ(creator.ParamExprs()[1],
-              "(case when cast(:p_b_0 as text) ~* '[0-9]:[0-9]{2}(:[0-9]{2}([.,][0-9]+)?)? "
-              "?(z|[+-][0-9]{2}(:?[0-9]{2})?)$' then cast(cast(:p_b_0 as text) as timestamptz) else "
-              "cast(cast(:p_b_0 as text) as timestamp) at time zone 'Europe/Ber''lin' end)");
+    // "FX" stays first; the user's template is quoted.
+    EXPECT_EQ(creator.ParamExprs()[0],
+              "(to_timestamp('+00 ' || :p_a_0, 'FXTZH DD.MM.YYYY''') at time zone 'UTC')");
+    EXPECT_EQ(creator.ParamExprs()[1], ":p_b_0");
+    const std::string perRecord = creator.ParamExprs()[2];
+    EXPECT_EQ(perRecord,
+              "(case when split_part(:p_c_0, chr(9), 1) = '' then cast(substr(:p_c_0, strpos(:p_c_0, "
+              "chr(9)) + 1) as time) else cast(to_timestamp('+00 ' || substr(:p_c_0, strpos(:p_c_0, "
+              "chr(9)) + 1), split_part(:p_c_0, chr(9), 1)) at time zone 'UTC' as time) end)");
     std::vector<std::string> names;
-    EXPECT_EQ(ConvertNamedParams(creator.ParamExprs()[1], names).find(":p_b_0"), std::string::npos);
-    EXPECT_EQ(names, std::vector<std::string>{"p_b_0"});
-    EXPECT_EQ(creator.ParamExprs()[2], "to_timestamp(:p_c_0,'YYYY-MM-DD HH24:MI:SS')");
+    EXPECT_EQ(ConvertNamedParams(perRecord, names).find(":p_c_0"), std::string::npos);
+    EXPECT_EQ(names, std::vector<std::string>{"p_c_0"});
+    // Each value carries the template of its own format; one that no format fits carries none.
+    EXPECT_EQ(creator.NormalizeDate("c", "13.02.2019 10:30:00"),
+              "TZH DD.MM.YYYY HH24:MI:SS\t13.02.2019 10:30:00");
+    EXPECT_EQ(creator.NormalizeDate("c", "noon"), "\tnoon");
     EXPECT_EQ(creator.RenderValue("(" + creator.ParamExprs()[0] + ")", 0, ""), "(null)");
+    EXPECT_EQ(creator.RenderValue("(" + perRecord + ")", 2, "N/A"), "(null)");
 }
 
 TEST(SqlCreatorTest, RenderFollowsColumnClassesRebuiltOnTheirOwn) {

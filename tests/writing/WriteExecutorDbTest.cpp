@@ -209,7 +209,8 @@ TEST(WriteExecutorDbTest, OneByOneFailureKeepsEarlierRowsAndNamesTheStatement) {
         EXPECT_EQ(std::string(error.what())
                       .rfind("insert into \"" + db.Schema() +
                                  "\".\"k\" (\"id\",\"at\") \r\n  values "
-                                 "(:p_id_0,to_timestamp(:p_at_0,'YYYY-MM-DD HH24:MI:SS')) \r\n",
+                                 "(:p_id_0,(to_timestamp('+00 ' || :p_at_0, 'TZH YYYY-MM-DD HH24:MI:SS') at "
+                                 "time zone 'UTC')) \r\n",
                              0),
                   0u)
             << error.what();

@@ -280,12 +280,12 @@ TEST_F(WriterDbTest, FailedRowsOfTheLastGroupSurviveAfterWork) {
               (std::vector<std::string>{"1|a", "2|b"}));
 }
 
-TEST_F(WriterDbTest, SessionRunsInUtcWhileWritingAndGetsItsZoneBack) {
+TEST_F(WriterDbTest, SessionKeepsItsZoneWhileWriting) {
     Pg().Exec("SET TIME ZONE 'Europe/Berlin'");
     MakeTable("orders", kOrders, "Append");
     auto writer = NewWriter();
     writer->BeforeWork();
-    EXPECT_EQ(Pg().Exec("SHOW TIME ZONE").Value(0, 0), "UTC");
+    EXPECT_EQ(Pg().Exec("SHOW TIME ZONE").Value(0, 0), "Europe/Berlin");
     writer->NewRecord();
     writer->SetValue(0, "1");
     writer->SetValue(1, "gap");
@@ -324,28 +324,42 @@ TEST_F(WriterDbTest, SqlScriptForReplaceStartsWithDeleteAndOneInsertPerRecord) {
     test::TTempDir dir;
     const std::string script =
         WriteScript(Struct, dir.File("out.sql"), {{"1,234", "O'Brien", "2019-01-01 10:00:00"}});
-    const std::string expected =
-        "delete from " + Table("orders") + ";\r\nset time zone 'UTC';\r\ninsert into " + Table("orders") +
-        " (\"id\",\"note\",\"created\") \r\n  values (1234,'O''Brien',"
-        "to_timestamp('2019-01-01 10:00:00','YYYY-MM-DD HH24:MI:SS')) ;\r\nreset time zone;\r\n";
+    const std::string expected = "delete from " + Table("orders") + ";\r\ninsert into " + Table("orders") +
+                                 " (\"id\",\"note\",\"created\") \r\n  values (1234,'O''Brien',"
+                                 "(to_timestamp('+00 ' || '2019-01-01 10:00:00', 'TZH YYYY-MM-DD "
+                                 "HH24:MI:SS') at time zone 'UTC')) ;\r\n";
     EXPECT_EQ(script, expected);
 }
 
 TEST_F(WriterDbTest, SqlScriptRunOnServersInOtherZonesGivesTheWrittenRows) {
     const std::vector<std::vector<std::string>> rows = {
-        {"1", "it's", "2016-03-27 02:30:00"}, {"2", "", "2016-10-30 02:30:00"}, {"3", "null", "N/A"}};
-    MakeTable("orders", kOrders, "Replace");
+        {"1", "it's", "2016-03-27 02:30:00", "2016-03-13 02:30:00"},
+        {"2", "", "2016-10-30 02:30:00", "2016-11-06 01:30:00"},
+        {"3", "null", "N/A", "2016-07-01 12:00:00"}};
+    std::vector<TColumn> columns = kOrders;
+    columns.push_back({"zoned", "timestamptz", TFieldType::ftDateTime, "YYYY-MM-DD HH24:MI:SS"});
+    MakeTable("orders", columns, "Replace");
     test::TTempDir dir;
     const std::string script = WriteScript(Struct, dir.File("out.sql"), rows);
-    const std::string check = "SELECT id, note, created FROM " + Table("orders") + " ORDER BY id";
-    auto writer = NewWriter();
-    ASSERT_TRUE(Run(*writer, rows).empty());
-    const auto written = Rows(check);
-    EXPECT_EQ(written, (std::vector<std::string>{"1|it's|2016-03-27 02:30:00", "2||2016-10-30 02:30:00",
-                                                 "3|<null>|<null>"}));
+    EXPECT_EQ(script.find("set time zone"), std::string::npos) << script;
+    const std::string check =
+        "SELECT id, note, created, zoned::timestamp FROM " + Table("orders") + " ORDER BY id";
     for (const char* zone : {"Europe/Berlin", "America/New_York"}) {
         SCOPED_TRACE(zone);
         Pg().Exec(std::string("SET TIME ZONE '") + zone + "'");
+        auto writer = NewWriter();
+        ASSERT_TRUE(Run(*writer, rows).empty());
+        const auto written = Rows(check);
+        // The zoned column holds the source's clock time in the server's zone, as a plain
+        // timestamptz input does (a gap's time moves on by the gap, as PostgreSQL reads it).
+        const auto expectedZoned =
+            Rows("SELECT '" + rows[0][3] + "'::timestamptz::timestamp, '" + rows[1][3] +
+                 "'::timestamptz::timestamp, '" + rows[2][3] + "'::timestamptz::timestamp");
+        ASSERT_EQ(expectedZoned.size(), 1u);
+        EXPECT_EQ(written,
+                  (std::vector<std::string>{"1|it's|2016-03-27 02:30:00|" + expectedZoned[0].substr(0, 19),
+                                            "2||2016-10-30 02:30:00|" + expectedZoned[0].substr(20, 19),
+                                            "3|<null>|<null>|" + expectedZoned[0].substr(40, 19)}));
         Pg().Exec(script);
         EXPECT_EQ(Rows(check), written);
     }
