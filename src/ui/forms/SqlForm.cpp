@@ -16,6 +16,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -217,6 +218,8 @@ void TSqlForm::CreateLayout() {
     memInfo->setObjectName("memInfo");
     memInfo->setAccessibleName("Messages");
     memInfo->setReadOnly(true);
+    // Server messages point at the statement with a caret under the faulty spot.
+    memInfo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     memInfo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     infoLayout->addWidget(memInfo);
 
