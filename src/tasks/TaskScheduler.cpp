@@ -97,7 +97,7 @@ std::string StatusName(int code) {
                : "";
 }
 
-std::string TTaskScheduler::TargetComputer() const {
+std::string TTaskScheduler::LocalComputerName() {
     char name[HOST_NAME_MAX + 1] = {};
     ::gethostname(name, sizeof name - 1);
     return name;

@@ -123,7 +123,8 @@ public:
     /// "cron" or "systemd".
     virtual std::string BackendName() const = 0;
     /// The host name the tasks run on.
-    std::string TargetComputer() const;
+    std::string TargetComputer() const { return LocalComputerName(); }
+    static std::string LocalComputerName();
     /// The user whose tasks this scheduler lists and places.
     virtual std::string UserName() const = 0;
 
