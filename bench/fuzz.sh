@@ -11,6 +11,7 @@
 # with its fix.
 #   KESTRIN_BUILD_PREFIX=cmd   runs the build through cmd (e.g. a machine-wide build lock)
 #   KEEP_GOING=1               go on after a finding (libFuzzer's fork mode with one job)
+#   FUZZ_NO_BUILD=1            run the programs as they are, without building them first
 #   FUZZ_MAX_LEN=n             longest input tried (default 8192 bytes)
 set -euo pipefail
 
@@ -29,11 +30,13 @@ fi
 build=$root/build/fuzz
 prefix=()
 [[ -z "${KESTRIN_BUILD_PREFIX:-}" ]] || read -r -a prefix <<<"$KESTRIN_BUILD_PREFIX"
-if [[ ! -f $build/build.ninja ]]; then
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
-        -DCMAKE_CXX_COMPILER=clang++ -DKESTRIN_FUZZ=ON -DKESTRIN_BUILD_TESTS=OFF
+if [[ -z "${FUZZ_NO_BUILD:-}" ]]; then
+    if [[ ! -f $build/build.ninja ]]; then
+        cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+            -DCMAKE_CXX_COMPILER=clang++ -DKESTRIN_FUZZ=ON -DKESTRIN_BUILD_TESTS=OFF
+    fi
+    "${prefix[@]}" cmake --build "$build" -j2 --target "${targets[@]/%/_fuzzer}"
 fi
-"${prefix[@]}" cmake --build "$build" -j2 --target "${targets[@]/%/_fuzzer}"
 
 summary=()
 for t in "${targets[@]}"; do
@@ -47,12 +50,15 @@ for t in "${targets[@]}"; do
     echo "== $t for ${seconds}s (log: $log)"
     start=$(date +%s)
     set +e
+    # Fork mode writes a log per job into the current folder.
+    cd "$work"
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ASAN_OPTIONS=detect_leaks=1 \
         nice -n 19 "$build/fuzz/${t}_fuzzer" "$work" "$root/tests/fuzz/corpus/$t" \
         -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -workers=1 -jobs=1 \
         -max_len="${FUZZ_MAX_LEN:-8192}" -print_final_stats=1 -artifact_prefix="$artifacts/" \
         "${mode[@]}" >"$log" 2>&1
     status=$?
+    cd "$root"
     set -e
     elapsed=$(($(date +%s) - start))
     found=0
@@ -61,9 +67,9 @@ for t in "${targets[@]}"; do
         cp -n "$f" "$crashes/" && found=$((found + 1))
         rm -f "$f"
     done
-    execs=$(grep -oE '^stat::number_of_executed_units: *[0-9]+' "$log" | grep -oE '[0-9]+$' | tail -1)
-    [[ -n $execs ]] || execs=$(grep -oE '^#[0-9]+' "$log" | tail -1 | tr -d '#')
-    cov=$(grep -oE 'cov: [0-9]+ ft: [0-9]+' "$log" | tail -1)
+    execs=$(grep -oE '^stat::number_of_executed_units: *[0-9]+' "$log" | grep -oE '[0-9]+$' | tail -1 || true)
+    [[ -n $execs ]] || execs=$(grep -oE '^#[0-9]+' "$log" | tail -1 | tr -d '#' || true)
+    cov=$(grep -oE 'cov: [0-9]+ ft: [0-9]+' "$log" | tail -1 || true)
     summary+=("$(printf '%-20s %6ss %12s execs  %-22s findings %s  exit %s' "$t" "$elapsed" "${execs:-?}" \
         "${cov:-cov: ?}" "$found" "$status")")
 done

@@ -47,11 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     source.SetColumnCount(static_cast<int>(in.Pick(5)));
     const bool header = in.Bool();
     const std::string sourcePath = fuzz::WriteScratchFile("source.csv", in.Rest());
-    Configure(source, sourcePath, header);
 
     TRecords written;
     std::string badFile;
     try {
+        Configure(source, sourcePath, header);
         source.Open();
         const std::int64_t rows = source.RowCount();
         const int columns = source.ColumnCount();

@@ -22,8 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reader.AddFileNameColumn = in.Bool();
     reader.FileNameWithoutExt = in.Bool();
     const auto jumpTo = static_cast<std::int64_t>(in.Pick(6));
-    reader.SetFileName(fuzz::WriteScratchFile("input.csv", in.Rest()));
+    const std::string path = fuzz::WriteScratchFile("input.csv", in.Rest());
     try {
+        reader.SetFileName(path);
         reader.Open();
         const std::int64_t rows = reader.RowCount();
         const int columns = reader.ColumnCount();
