@@ -38,6 +38,12 @@ if [[ -z "${FUZZ_NO_BUILD:-}" ]]; then
     "${prefix[@]}" cmake --build "$build" -j2 --target "${targets[@]/%/_fuzzer}"
 fi
 
+# The targets write their input to a scratch file (the readers and the session loader read files);
+# saving a session syncs every write, which costs little on a memory file system.
+if [[ -z "${TMPDIR:-}" && -d /dev/shm && -w /dev/shm ]]; then
+    export TMPDIR=/dev/shm
+fi
+
 summary=()
 for t in "${targets[@]}"; do
     work=$build/work/$t
