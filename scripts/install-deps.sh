@@ -11,7 +11,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build pkg-config
+    build-essential clang cmake ninja-build pkg-config
     qt6-base-dev libqscintilla2-qt6-dev
     libpq-dev postgresql-15 postgresql-client-15
     libssh-dev libcurl4-openssl-dev libpcre2-dev nettle-dev

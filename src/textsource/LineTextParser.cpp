@@ -29,6 +29,15 @@ char32_t FirstCodePoint(std::string_view text) {
     return cp;
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define KESTRIN_CLANG_SANITIZED 1
+#endif
+#endif
+#ifndef KESTRIN_CLANG_SANITIZED
+#define KESTRIN_CLANG_SANITIZED 0
+#endif
+
 bool IsBlank(unsigned char c) {
     return c >= 1 && c <= 0x20 && c != 0x09;
 }
@@ -68,8 +77,9 @@ private:
                 return p + __builtin_ctz(mask);
             p += 16;
         }
-        // The sanitizers would report the masked bytes past the text as read.
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        // The sanitizers would report the masked bytes past the text as read (GCC names them with
+        // __SANITIZE_*__, clang through __has_feature).
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && !KESTRIN_CLANG_SANITIZED
         if (p < e && PageSafe(p)) {
             const unsigned mask =
                 Mask<InQuotes>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))) & ((1u << (e - p)) - 1);

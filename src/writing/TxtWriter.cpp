@@ -11,7 +11,8 @@ void TTxtWriter::BeforeWork() {
     }
     std::string line;
     for (std::size_t i = 0; i < HeaderNames.size(); ++i) {
-        line += Quote + HeaderNames[i] + Quote;
+        // Names are quoted and escaped as values are: a name may hold the quote or a line break.
+        AppendQuoted(line, HeaderNames[i]);
         if (i + 1 < HeaderNames.size() || TrailingDelimiter) {
             line += Delimiter;
         }
@@ -20,24 +21,28 @@ void TTxtWriter::BeforeWork() {
     WriteText(line);
 }
 
+void TTxtWriter::AppendQuoted(std::string& line, std::string_view value) const {
+    line += Quote;
+    const bool doubleQuotes = Quote == "\"";
+    for (char c : value) {
+        if (c == '"' && doubleQuotes) {
+            line += "\"\"";
+        } else if (RemoveLineBreaks && c == '\r') {
+            line += ' ';
+        } else if (RemoveLineBreaks && c == '\n') {
+            continue;
+        } else {
+            line += c;
+        }
+    }
+    line += Quote;
+}
+
 void TTxtWriter::SetValue(int fieldIndex, std::string_view value) {
     if (!QuoteAll && IsNumberFieldType(TypeOfIndex(fieldIndex))) {
         FCurrentLine += value;
     } else {
-        FCurrentLine += Quote;
-        const bool doubleQuotes = Quote == "\"";
-        for (char c : value) {
-            if (c == '"' && doubleQuotes) {
-                FCurrentLine += "\"\"";
-            } else if (RemoveLineBreaks && c == '\r') {
-                FCurrentLine += ' ';
-            } else if (RemoveLineBreaks && c == '\n') {
-                continue;
-            } else {
-                FCurrentLine += c;
-            }
-        }
-        FCurrentLine += Quote;
+        AppendQuoted(FCurrentLine, value);
     }
     const bool last = fieldIndex == static_cast<int>(HeaderNames.size()) - 1;
     if (!last || TrailingDelimiter) {

@@ -28,6 +28,8 @@ public:
     bool RemoveLineBreaks = true;
 
 private:
+    void AppendQuoted(std::string& line, std::string_view value) const;
+
     std::string FCurrentLine;
 };
 

@@ -56,7 +56,7 @@ TEST(TxtWriterTest, QuotesDoublesInnerQuotesAndFlattensLineBreaks) {
     writer.WriteHeader = true;
     WriteTxt(writer, dir.File("out.csv"), {{"1", "say \"hi\""}, {"2", "one\r\ntwo\nthree"}});
     EXPECT_EQ(test::ReadFile(dir.File("out.csv")),
-              "\"id\",\"say \"x\"\"\r\n\"1\",\"say \"\"hi\"\"\"\r\n\"2\",\"one twothree\"\r\n");
+              "\"id\",\"say \"\"x\"\"\"\r\n\"1\",\"say \"\"hi\"\"\"\r\n\"2\",\"one twothree\"\r\n");
 }
 
 TEST(TxtWriterTest, BareNumbersAndTrailingDelimiterWhenAsked) {
