@@ -502,13 +502,22 @@ TEST_F(MainFormTest, SupportDialogsShowTheConnectionAndStoreTheFieldType) {
 
     // Commands whose part of the program is not there yet say so instead of pretending.
     for (const char* name :
-         {"act1To1", "actNTo1", "actOpen1To1Session", "actCreateBatchFile", "miScheduledTasks"}) {
+         {"act1To1", "actNTo1", "actOpen1To1Session", "actCreateBatchFile"}) {
         SCOPED_TRACE(name);
         auto message = AnswerMessage();
         trigger(name);
         EXPECT_TRUE(message->endsWith("is not available in this version of Kestrin."))
             << message->toStdString();
     }
+    // The task list opens on the user's scheduled tasks.
+    auto taskListCaption = std::make_shared<QString>();
+    AnswerNextModal([taskListCaption](QWidget& dialog) {
+        *taskListCaption = dialog.windowTitle();
+        dialog.close();
+    });
+    trigger("miScheduledTasks");
+    EXPECT_FALSE(taskListCaption->isEmpty());
+
     auto update = AnswerMessage();
     trigger("miCheckUpdate");
     EXPECT_TRUE(update->startsWith("No update is available.")) << update->toStdString();

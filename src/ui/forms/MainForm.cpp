@@ -14,6 +14,7 @@
 #include "ui/forms/DBObjectView.h"
 #include "ui/forms/OptionsDlg.h"
 #include "ui/forms/SqlForm.h"
+#include "ui/forms/TaskListForm.h"
 #include "ui/forms/TextViewDlg.h"
 
 #include <QAction>
@@ -258,7 +259,7 @@ void TMainForm::CreateMenus() {
     QMenu* tools = bar->addMenu(tr("Tools"));
     tools->setObjectName("mnuTools");
     tools->addAction(actCreateBatchFile);
-    tools->addAction(tr("Scheduled Tasks"), this, [this] { NotAvailable(tr("The task list")); })
+    tools->addAction(tr("Scheduled Tasks"), this, [this] { TTaskListForm::ShowTaskList(this); })
         ->setObjectName("miScheduledTasks");
 
     QMenu* options = bar->addMenu(tr("Options"));
