@@ -44,15 +44,13 @@ std::optional<double> ReadSerialNumber(std::string_view value, const std::string
 
 /// Year, month and day of a day count from 1 January 1970 (proleptic Gregorian calendar).
 void CivilFromDays(long long days, int& year, int& month, int& day) {
-    days += 719468;
-    const long long era = (days >= 0 ? days : days - 146096) / 146097;
-    const long long dayOfEra = days - era * 146097;
-    const long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const long long mp = (5 * dayOfYear + 2) / 153;
-    day = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
-    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    year = static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+    long long y = 0;
+    long long m = 0;
+    long long d = 0;
+    datetext::CivilFromDays(days, y, m, d);
+    year = static_cast<int>(y);
+    month = static_cast<int>(m);
+    day = static_cast<int>(d);
 }
 
 std::string TimeText(long long ms, const std::string& separator) {

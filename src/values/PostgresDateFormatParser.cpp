@@ -121,28 +121,6 @@ void TPostgresDateFormatParser::AbbreviateMonthNames() {
 
 namespace {
 
-/// Days from 1 January 1970 of a date of the proleptic Gregorian calendar, and back.
-long long DaysFromCivil(long long year, long long month, long long day) {
-    year -= month <= 2 ? 1 : 0;
-    const long long era = (year >= 0 ? year : year - 399) / 400;
-    const long long yearOfEra = year - era * 400;
-    const long long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
-}
-
-void CivilFromDays(long long days, long long& year, long long& month, long long& day) {
-    days += 719468;
-    const long long era = (days >= 0 ? days : days - 146096) / 146097;
-    const long long dayOfEra = days - era * 146097;
-    const long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const long long mp = (5 * dayOfYear + 2) / 153;
-    day = dayOfYear - (153 * mp + 2) / 5 + 1;
-    month = mp < 10 ? mp + 3 : mp - 9;
-    year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
-}
-
 long long Number(const std::string& digits) {
     long long n = 0;
     std::from_chars(digits.data(), digits.data() + digits.size(), n);
@@ -174,16 +152,16 @@ void TPostgresDateFormatParser::RoundFractionToMicroseconds() {
         // The carry runs on into the second, and from there through the calendar.
         micro -= 1'000'000;
         const std::string yearText = Trim(part[1]);
-        long long total =
-            (DaysFromCivil(Number(yearText), Number(part[3]), Number(part[5])) * 24 + Number(part[7])) *
-                3600 +
-            Number(part[9]) * 60 + Number(part[11]) + 1;
+        long long total = (datetext::DaysFromCivil(Number(yearText), Number(part[3]), Number(part[5])) * 24 +
+                           Number(part[7])) *
+                              3600 +
+                          Number(part[9]) * 60 + Number(part[11]) + 1;
         const long long days = total >= 0 ? total / 86400 : (total - 86399) / 86400;
         total -= days * 86400;
         long long year = 0;
         long long month = 0;
         long long day = 0;
-        CivilFromDays(days, year, month, day);
+        datetext::CivilFromDays(days, year, month, day);
         char text[32];
         std::snprintf(text, sizeof text, "%04lld", year);
         part[1] = part[1].substr(0, part[1].size() - yearText.size()) + text;

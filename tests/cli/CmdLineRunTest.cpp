@@ -443,16 +443,8 @@ TEST_F(CmdLineRunTest, ALogFileThatIsADataFileIsLeftUntouchedAndNothingRuns) {
 
 TEST_F(CmdLineRunTest, DownloadsAreLoggedAsTheyHappenAndAServerThatNeverAnswersEndsTheRun) {
     // A listening socket that nobody serves; the download gives up after one second without data.
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/web.csv";
+    const test::TSilentServer silent;
+    const std::string url = silent.Url("/web.csv");
     std::filesystem::create_directories(Home.Path() + "/.local/share/Kestrin");
     test::WriteFile(Home.Path() + "/.local/share/Kestrin/config.ini", "[Download]\r\nLowSpeedTime=1\r\n");
 
@@ -472,7 +464,6 @@ TEST_F(CmdLineRunTest, DownloadsAreLoggedAsTheyHappenAndAServerThatNeverAnswersE
     EXPECT_EQ(Kestrin(LogonParams() + " session=" + Quoted(session) + " logfile=" + Quoted(local)), 0);
     EXPECT_EQ(StderrText, "Log File can not set to Source Data File.\n");
     EXPECT_FALSE(std::filesystem::exists(local));
-    ::close(listener);
 }
 
 // Files read as they are written: every value lands in its own column, whole, as the file has it.

@@ -71,25 +71,6 @@ int FreePortRange(int from, int count) {
     throw std::runtime_error("no free port range");
 }
 
-// The SHA256 fingerprint OpenSSH's own tool reads from the first key of a known_hosts file.
-std::string StoredSha256Fingerprint(const std::string& knownHosts) {
-    const std::string command = "ssh-keygen -l -E sha256 -f '" + knownHosts + "'";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) {
-        return {};
-    }
-    char line[512] = {};
-    const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
-    ::pclose(pipe);
-    if (!read) {
-        return {};
-    }
-    // "256 SHA256:... host (ED25519)"
-    std::string text(line);
-    const auto start = text.find(' ') + 1;
-    return text.substr(start, text.find(' ', start) - start);
-}
-
 class SSHConnectionTest : public TPrivateHomeTest {
 protected:
     void SetUp() override {
@@ -190,7 +171,7 @@ TEST_F(SSHConnectionTest, AcceptedKeyIsStoredAndNotAskedAgain) {
     ssh.Disconnect();
     EXPECT_FALSE(ssh.Connected());
     EXPECT_NE(ReadFile(ssh.HostKeyStoreFile()).find("ssh-ed25519"), std::string::npos);
-    const std::string sha256 = StoredSha256Fingerprint(ssh.HostKeyStoreFile());
+    const std::string sha256 = test::StoredSha256Fingerprint(ssh.HostKeyStoreFile());
     ASSERT_EQ(sha256.rfind("SHA256:", 0), 0u) << sha256;
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_EQ(questions[0], "The authenticity of server can not be verified.\n"

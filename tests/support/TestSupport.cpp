@@ -4,6 +4,8 @@
 #include "pgaccess/PostgresConvertClassInit.h"
 #include "pgaccess/PostgresDBClassInit.h"
 
+#include <arpa/inet.h>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +13,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace kestrin::test {
 
@@ -212,6 +216,50 @@ std::unique_ptr<TDBConnection> ConnectTestDatabase() {
     UsePgTestServer(*connection);
     connection->Connect();
     return connection;
+}
+
+TSilentServer::TSilentServer() {
+    FSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (FSocket < 0) {
+        throw std::runtime_error("silent server: no socket");
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(FSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(FSocket, 4) != 0 ||
+        ::getsockname(FSocket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(FSocket);
+        throw std::runtime_error("silent server: cannot listen on the loopback");
+    }
+    FPort = ntohs(address.sin_port);
+}
+
+TSilentServer::~TSilentServer() {
+    ::close(FSocket);
+}
+
+std::string TSilentServer::Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(FPort) + path;
+}
+
+std::string StoredSha256Fingerprint(const std::string& knownHosts) {
+    const std::string command = "ssh-keygen -l -E sha256 -f '" + knownHosts + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) {
+        return {};
+    }
+    char line[512] = {};
+    const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+    ::pclose(pipe);
+    if (!read) {
+        return {};
+    }
+    // "256 SHA256:... host (ED25519)"
+    std::string text(line);
+    const auto start = text.find(' ') + 1;
+    return text.substr(start, text.find(' ', start) - start);
 }
 
 } // namespace kestrin::test

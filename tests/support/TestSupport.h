@@ -126,4 +126,23 @@ struct THttpTestServer {
 /// The test HTTP server's settings from the file the fixture wrote; throws when it is missing.
 THttpTestServer HttpTestServer();
 
+/// A loopback socket that accepts connections and never answers: a server that hangs.
+class TSilentServer {
+public:
+    TSilentServer();
+    ~TSilentServer();
+    TSilentServer(const TSilentServer&) = delete;
+    TSilentServer& operator=(const TSilentServer&) = delete;
+    /// "http://127.0.0.1:port" + path.
+    std::string Url(const std::string& path) const;
+
+private:
+    int FSocket = -1;
+    int FPort = 0;
+};
+
+/// The SHA256 fingerprint ("SHA256:...") OpenSSH's own tool reads from the first key of a
+/// known_hosts file; empty when it reads none.
+std::string StoredSha256Fingerprint(const std::string& knownHosts);
+
 } // namespace kestrin::test

@@ -8,6 +8,7 @@
 #include "session/BatchOptions.h"
 #include "support/TestSupport.h"
 #include "tasks/ProcessRun.h"
+#include "tasks/TestCrontab.h"
 
 #include <filesystem>
 #include <functional>
@@ -35,36 +36,16 @@ TTaskTrigger Trigger(TTriggerType type, TTaskDate begin, int interval = 1, unsig
 class CronSchedulerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (::geteuid() == 0) {
-            User = "kcron" + std::to_string(::getpid());
-            char dir[] = "/tmp/kestrin-cron.XXXXXX";
-            ASSERT_NE(::mkdtemp(dir), nullptr);
-            Home = dir;
-            ::chmod(Home.c_str(), 0755);
-            ASSERT_EQ(RunProcess({"useradd", "--system", "--no-create-home", "--home-dir", Home, "--shell",
-                                  "/usr/sbin/nologin", User})
-                          .ExitCode,
-                      0);
-            OwnHome();
-        } else {
-            User = CurrentUserName();
-            Home = Own.Path();
-            Saved = RunProcess({"crontab", "-l"});
-        }
+        Cron = std::make_unique<test::TTestCrontab>("kcron", Own.Path());
+        User = Cron->User;
+        Home = Cron->Home;
+        OwnHome();
         Data = Home + "/data";
-        Scheduler = std::make_unique<TCronScheduler>(TCronOptions{::geteuid() == 0 ? User : "", Data});
+        Scheduler = std::make_unique<TCronScheduler>(TCronOptions{Cron->SchedulerUser(), Data});
     }
     void TearDown() override {
         Scheduler.reset();
-        if (::geteuid() == 0) {
-            RunProcess({"crontab", "-u", User, "-r"});
-            RunProcess({"userdel", User});
-            std::filesystem::remove_all(Home);
-        } else if (Saved.ExitCode == 0) {
-            RunProcess({"crontab", "-"}, Saved.Output);
-        } else {
-            RunProcess({"crontab", "-r"});
-        }
+        Cron.reset();
     }
 
     void OwnHome() const {
@@ -73,11 +54,7 @@ protected:
         }
     }
     std::vector<std::string> Crontab(std::vector<std::string> args) const {
-        args.insert(args.begin(), "crontab");
-        if (::geteuid() == 0) {
-            args.insert(args.begin() + 1, {"-u", User});
-        }
-        return args;
+        return Cron->Command(std::move(args));
     }
     void SetCrontab(const std::string& text) const {
         ASSERT_EQ(RunProcess(Crontab({"-"}), text).ExitCode, 0);
@@ -128,8 +105,8 @@ protected:
 
     test::TTempDir Own;
     test::TScopedEnv HomeVar{"HOME", Own.Path()};
+    std::unique_ptr<test::TTestCrontab> Cron;
     std::string User, Home, Data;
-    TProcessResult Saved;
     std::unique_ptr<TCronScheduler> Scheduler;
 };
 

@@ -220,16 +220,8 @@ TEST_F(FileDownloaderTest, UnwritableTargetFolderFailsBeforeAnyTransfer) {
 
 TEST_F(FileDownloaderTest, AServerThatNeverAnswersEndsInAnError) {
     // A listening socket that nobody serves: the connection is made, no byte ever comes.
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/data.csv";
+    const test::TSilentServer silent;
+    const std::string url = silent.Url("/data.csv");
 
     WriteFile(Target, "kept");
     Downloader.SetLimits(30, 1, 1);
@@ -241,7 +233,6 @@ TEST_F(FileDownloaderTest, AServerThatNeverAnswersEndsInAnError) {
     }
     EXPECT_EQ(Recorded.Statuses, std::vector<std::string>{"Download Failed."});
     EXPECT_EQ(ReadFile(Target), "kept");
-    ::close(listener);
 }
 
 TEST_F(FileDownloaderTest, SilentWithoutMonitor) {

@@ -77,24 +77,6 @@ private:
     QMessageBox* FLast = nullptr;
 };
 
-// The SHA256 fingerprint OpenSSH's own tool reads from the first key of a known_hosts file.
-std::string StoredSha256Fingerprint(const std::string& knownHosts) {
-    const std::string command = "ssh-keygen -l -E sha256 -f '" + knownHosts + "'";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) {
-        return {};
-    }
-    char line[512] = {};
-    const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
-    ::pclose(pipe);
-    if (!read) {
-        return {};
-    }
-    const std::string text(line); // "256 SHA256:... host (ED25519)"
-    const auto start = text.find(' ') + 1;
-    return text.substr(start, text.find(' ', start) - start);
-}
-
 // What a screen reader announces a control by: its name, or (for a drop-down, whose name on Linux
 // is its current text) the label that names it through its label relation.
 std::string AccessibleLabel(QWidget* widget) {
@@ -449,7 +431,7 @@ TEST_F(PostgresLogonFormTunnelTest, UnknownHostKeyIsAskedWithItsFingerprintAndOn
     ASSERT_TRUE(Logon->IsConnected());
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(Logon->GetConnection().Pg().Exec("SELECT 41 + 1").Value(0, 0), "42");
-    const std::string sha256 = StoredSha256Fingerprint(KnownHosts());
+    const std::string sha256 = test::StoredSha256Fingerprint(KnownHosts());
     ASSERT_EQ(sha256.rfind("SHA256:", 0), 0u) << sha256;
     EXPECT_NE(question.find("SHA256 fingerprint: " + sha256 + "."), std::string::npos) << question;
     EXPECT_NE(question.find(Ssh.Fingerprint), std::string::npos) << question;

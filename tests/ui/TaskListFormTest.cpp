@@ -6,6 +6,7 @@
 #include "support/TestSupport.h"
 #include "tasks/CronScheduler.h"
 #include "tasks/ProcessRun.h"
+#include "tasks/TestCrontab.h"
 #include "ui/forms/NewTaskWizard.h"
 #include "ui/forms/TaskAccountForm.h"
 #include "ui/forms/TaskPropsDlg.h"
@@ -61,44 +62,19 @@ protected:
     static void TearDownTestSuite() { App.reset(); }
 
     void SetUp() override {
-        if (::geteuid() == 0) {
-            User = "kcronui" + std::to_string(::getpid());
-            char dir[] = "/tmp/kestrin-cron-ui.XXXXXX";
-            ASSERT_NE(::mkdtemp(dir), nullptr);
-            Home = dir;
-            ::chmod(Home.c_str(), 0755);
-            ASSERT_EQ(RunProcess({"useradd", "--system", "--no-create-home", "--home-dir", Home, "--shell",
-                                  "/usr/sbin/nologin", User})
-                          .ExitCode,
-                      0);
-            CrontabCmd = {"crontab", "-u", User};
-        } else {
-            User = CurrentUserName();
-            Home = Own.Path();
-            Saved = RunProcess({"crontab", "-l"});
-            CrontabCmd = {"crontab"};
-        }
+        Cron = std::make_unique<test::TTestCrontab>("kcronui", Own.Path());
+        User = Cron->User;
+        Home = Cron->Home;
+        CrontabCmd = Cron->Command();
         Script = Home + "/night load.sh";
         test::WriteFile(Script, "#!/bin/sh\nexit 0\n");
         ::chmod(Script.c_str(), 0755);
-        auto args = CrontabCmd;
-        args.push_back("-");
-        ASSERT_EQ(RunProcess(args, OwnLines).ExitCode, 0);
+        ASSERT_EQ(RunProcess(Cron->Command({"-"}), OwnLines).ExitCode, 0);
     }
-    void TearDown() override {
-        if (::geteuid() == 0) {
-            RunProcess({"crontab", "-u", User, "-r"});
-            RunProcess({"userdel", User});
-            std::filesystem::remove_all(Home);
-        } else if (Saved.ExitCode == 0) {
-            RunProcess({"crontab", "-"}, Saved.Output);
-        } else {
-            RunProcess({"crontab", "-r"});
-        }
-    }
+    void TearDown() override { Cron.reset(); }
 
     std::unique_ptr<TCronScheduler> NewScheduler() const {
-        return std::make_unique<TCronScheduler>(TCronOptions{::geteuid() == 0 ? User : "", Home + "/data"});
+        return std::make_unique<TCronScheduler>(TCronOptions{Cron->SchedulerUser(), Home + "/data"});
     }
     std::string Crontab() const {
         auto args = CrontabCmd;
@@ -134,7 +110,7 @@ protected:
     test::TScopedEnv HomeVar{"HOME", Own.Path()};
     std::string User, Home, Script;
     std::vector<std::string> CrontabCmd;
-    TProcessResult Saved;
+    std::unique_ptr<test::TTestCrontab> Cron;
     const std::string OwnLines = "# mine\n15 3 * * * echo keep me 100\\%\n";
 };
 

@@ -46,19 +46,7 @@ std::vector<std::string> WriteInMode(TTestDatabase& db, const std::string& mode,
         dbWriter->SetTableStruct(*s);
         writer = std::move(dbWriter);
     }
-    std::vector<std::string> errors;
-    writer->BeforeWork();
-    for (const auto& row : rows) {
-        try {
-            writer->NewRecord();
-            for (std::size_t i = 0; i < row.size(); ++i) {
-                writer->SetValue(static_cast<int>(i), row[i]);
-            }
-            writer->Write();
-        } catch (const std::exception& e) {
-            errors.push_back(e.what());
-        }
-    }
+    std::vector<std::string> errors = test::WriteRowsKeepingErrors(*writer, rows);
     try {
         writer->AfterWork();
     } catch (const std::exception& e) {

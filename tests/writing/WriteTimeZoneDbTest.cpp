@@ -391,20 +391,7 @@ TEST(DateFormatRoundTripDbTest, ValuesTheirFormatCannotHoldAreRejectedInBothMode
         s->UpdateKey = "id";
         auto writer = factory.CreateWriter<TPostgresWriter, TUniDBWriter>();
         writer->SetTableStruct(*s);
-        std::vector<std::string> errors;
-        writer->BeforeWork();
-        for (const auto& row : rows) {
-            // As the record loop does: a value that cannot be set fails its record only.
-            try {
-                writer->NewRecord();
-                for (std::size_t i = 0; i < row.size(); ++i) {
-                    writer->SetValue(static_cast<int>(i), row[i]);
-                }
-                writer->Write();
-            } catch (const std::exception& e) {
-                errors.push_back(e.what());
-            }
-        }
+        const std::vector<std::string> errors = test::WriteRowsKeepingErrors(*writer, rows);
         writer->AfterWork();
         ASSERT_EQ(errors.size(), 2u);
         EXPECT_NE(errors[0].find("'#N/A' is not a spreadsheet date number"), std::string::npos) << errors[0];

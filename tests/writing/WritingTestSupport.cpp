@@ -23,6 +23,24 @@ void WriteRows(TDataWriter& writer, const std::vector<std::vector<std::string>>&
     writer.AfterWork();
 }
 
+std::vector<std::string> WriteRowsKeepingErrors(TDataWriter& writer,
+                                                const std::vector<std::vector<std::string>>& rows) {
+    std::vector<std::string> errors;
+    writer.BeforeWork();
+    for (const auto& row : rows) {
+        try {
+            writer.NewRecord();
+            for (std::size_t i = 0; i < row.size(); ++i) {
+                writer.SetValue(static_cast<int>(i), row[i]);
+            }
+            writer.Write();
+        } catch (const std::exception& e) {
+            errors.push_back(e.what());
+        }
+    }
+    return errors;
+}
+
 std::unique_ptr<TDBTableStruct> MakeStruct(const std::string& schema, const std::string& table,
                                            const std::vector<TTestColumn>& columns,
                                            const std::string& importMode) {

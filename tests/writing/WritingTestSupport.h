@@ -29,6 +29,12 @@ struct TTestColumn {
 /// Runs the writer from `BeforeWork` to `AfterWork` over the rows, each value handed by column.
 void WriteRows(TDataWriter& writer, const std::vector<std::vector<std::string>>& rows);
 
+/// As WriteRows, but as the record loop does it: a record whose values cannot be set or written
+/// fails alone. Returns the error texts of the failed records, in order; `AfterWork` is left to
+/// the caller.
+std::vector<std::string> WriteRowsKeepingErrors(TDataWriter& writer,
+                                                const std::vector<std::vector<std::string>>& rows);
+
 /// A "Postgres" structure for schema.table with the given columns.
 std::unique_ptr<TDBTableStruct> MakeStruct(const std::string& schema, const std::string& table,
                                            const std::vector<TTestColumn>& columns,
