@@ -559,10 +559,10 @@ std::optional<std::string> TSqlCreator::NumberValue(std::size_t i, std::string_v
     if (FNumberFormats.size() <= i) {
         FNumberFormats.resize(i + 1, TNumberFormat::nfUndefined);
     }
-    const TNumberFormat own = FNumberParser.DetectFormat(text);
     std::optional<std::string> number;
     if (FNumberFormats[i] == TNumberFormat::nfUndefined) {
         // Only a number decides the column's shape; a text that is none leaves it open.
+        const TNumberFormat own = FNumberParser.DetectFormat(text);
         number = FNumberParser.ReadNumber(text, own);
         if (!number) {
             throw notANumber();
@@ -570,6 +570,8 @@ std::optional<std::string> TSqlCreator::NumberValue(std::size_t i, std::string_v
         FNumberFormats[i] = own;
         Global().Debug("In TSqlCreator.ParseNumber, " + column + " => " + std::string(NumberFormatName(own)));
     } else if (number = FNumberParser.ReadNumber(text, FNumberFormats[i]); !number) {
+        // Only a value the column's shape cannot read is looked at in its own shape.
+        const TNumberFormat own = FNumberParser.DetectFormat(text);
         if (!FNumberParser.ReadNumber(text, own)) {
             throw notANumber();
         }

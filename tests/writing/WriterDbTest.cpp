@@ -76,21 +76,7 @@ protected:
     /// Runs the records through the writer; returns the messages of the rows that failed.
     static std::vector<std::string> Run(TDataWriter& writer,
                                         const std::vector<std::vector<std::string>>& rows) {
-        std::vector<std::string> errors;
-        writer.BeforeWork();
-        for (const auto& row : rows) {
-            // As the record loop does: a value that cannot be set or a row that cannot be written
-            // fails that record only.
-            try {
-                writer.NewRecord();
-                for (std::size_t i = 0; i < row.size(); ++i) {
-                    writer.SetValue(static_cast<int>(i), row[i]);
-                }
-                writer.Write();
-            } catch (const std::exception& e) {
-                errors.push_back(e.what());
-            }
-        }
+        std::vector<std::string> errors = test::WriteRowsKeepingErrors(writer, rows);
         try {
             writer.AfterWork();
         } catch (const std::exception& e) {

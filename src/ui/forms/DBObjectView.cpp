@@ -230,6 +230,15 @@ std::string TDBObjectView::SelectedTable() const {
     return SelectedObject();
 }
 
+std::string TDBObjectView::TableToWorkOn() const {
+    std::string table = SelectedTable();
+    if (table.empty()) {
+        QMessageBox::information(FTree.window(), QApplication::applicationDisplayName(),
+                                 tr("Please select a table."));
+    }
+    return table;
+}
+
 void TDBObjectView::SelectionChanged() {
     FCurrentTable = SelectedTable();
     EnableMenuItems(FDictionary != nullptr);
@@ -237,10 +246,8 @@ void TDBObjectView::SelectionChanged() {
 
 void TDBObjectView::DropTable() {
     QWidget* parent = FTree.window();
-    const std::string table = SelectedTable();
+    const std::string table = TableToWorkOn();
     if (table.empty()) {
-        QMessageBox::information(parent, QApplication::applicationDisplayName(),
-                                 tr("Please select a table."));
         return;
     }
     if (QMessageBox::question(parent, QApplication::applicationDisplayName(),
@@ -259,10 +266,8 @@ void TDBObjectView::DropTable() {
 
 void TDBObjectView::ViewTableStruct() {
     QWidget* parent = FTree.window();
-    const std::string table = SelectedTable();
+    const std::string table = TableToWorkOn();
     if (table.empty()) {
-        QMessageBox::information(parent, QApplication::applicationDisplayName(),
-                                 tr("Please select a table."));
         return;
     }
     TTableStructDlg dialog(FDictionary->GetTableInfo(FCurrentSchema, table), parent);

@@ -51,6 +51,8 @@ public:
     std::string SelectedObject() const;
     /// The selected object when it is a table (its parent is "Tables"), else empty.
     std::string SelectedTable() const;
+    /// The selected table; empty, after telling the user to select one, when there is none.
+    std::string TableToWorkOn() const;
     /// The schema chosen in the selector.
     std::string CurrentSchema() const { return FCurrentSchema; }
     /// The selected table's name (empty when none), kept as the selection changes.
