@@ -26,6 +26,7 @@
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <functional>
@@ -220,6 +221,11 @@ TEST_F(MainFormTest, LogonAndLogoffSwitchTheActionsTheTreeAndTheCaption) {
             EXPECT_FALSE(button->accessibleName().isEmpty());
         }
         EXPECT_EQ(enabled(c.Name), c.BeforeLogon);
+    }
+    // Every button of the tool bar has a name a screen reader can say, its overflow button too.
+    for (const QToolButton* button : Form->findChild<QToolBar*>("ToolBar")->findChildren<QToolButton*>()) {
+        EXPECT_FALSE(button->accessibleName().isEmpty() && button->text().isEmpty())
+            << button->objectName().toStdString();
     }
     EXPECT_TRUE(Form->actExit->isEnabled());
     EXPECT_FALSE(Schemas().isEnabled());
@@ -501,8 +507,7 @@ TEST_F(MainFormTest, SupportDialogsShowTheConnectionAndStoreTheFieldType) {
     TDBImportSettings::DefaultFieldType.clear();
 
     // Commands whose part of the program is not there yet say so instead of pretending.
-    for (const char* name :
-         {"act1To1", "actNTo1", "actOpen1To1Session", "actCreateBatchFile"}) {
+    for (const char* name : {"act1To1", "actNTo1", "actOpen1To1Session", "actCreateBatchFile"}) {
         SCOPED_TRACE(name);
         auto message = AnswerMessage();
         trigger(name);

@@ -297,6 +297,10 @@ void TMainForm::CreateToolBar() {
     bar->setObjectName("ToolBar");
     bar->setMovable(false);
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // The button that shows the tools a narrow window has no room for carries no text of its own.
+    if (auto* more = bar->findChild<QToolButton*>("qt_toolbar_ext_button")) {
+        more->setAccessibleName(tr("More Tools"));
+    }
     bar->addAction(actLogon);
     bar->addAction(actLogoff);
     bar->addSeparator();
