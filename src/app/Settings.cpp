@@ -6,10 +6,13 @@
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "platform/TextConv.h"
+#include "textsource/BlockTextReader.h"
 
 #include <algorithm>
 #include <charconv>
 #include <exception>
+#include <limits>
+#include <stdexcept>
 
 namespace kestrin {
 
@@ -84,6 +87,55 @@ void TDownloadSettings::Load() {
     });
 }
 
+long long ParseByteSize(std::string_view text) {
+    text = TrimView(text);
+    int shift = 0;
+    if (!text.empty()) {
+        switch (text.back()) {
+        case 'k':
+        case 'K':
+            shift = 10;
+            break;
+        case 'm':
+        case 'M':
+            shift = 20;
+            break;
+        case 'g':
+        case 'G':
+            shift = 30;
+            break;
+        default:
+            break;
+        }
+        if (shift > 0) {
+            text = TrimView(text.substr(0, text.size() - 1));
+        }
+    }
+    long long value = 0;
+    const auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || err != std::errc() || end != text.data() + text.size() || value <= 0 ||
+        value > (std::numeric_limits<long long>::max() >> shift)) {
+        return -1;
+    }
+    return value << shift;
+}
+
+void TTextSourceSettings::Load() {
+    TTextSourceLimits::MaxRecordSize = TTextSourceLimits::kDefaultMaxRecordSize;
+    ReadConfig([](const TIniFile& ini) {
+        const std::string text = ini.ReadString("TextSource", "MaxRecordSize", "");
+        if (TrimView(text).empty()) {
+            return;
+        }
+        const long long size = ParseByteSize(text);
+        if (size <= 0) {
+            throw std::runtime_error("config.ini: [TextSource] MaxRecordSize \"" + text +
+                                     "\" is no size (bytes, or a number with K, M or G).");
+        }
+        TTextSourceLimits::MaxRecordSize = size;
+    });
+}
+
 bool TextToBool(const std::string& text, bool defaultValue) {
     const std::string_view trimmed = TrimView(text);
     if (SameTextAscii(trimmed, "true")) {
@@ -117,6 +169,7 @@ void LoadApplicationSettings() {
     TDBImportSettings::Load();
     TDBReadSettings::Load();
     TDownloadSettings::Load();
+    TTextSourceSettings::Load();
     TAppSettings::Load();
 }
 

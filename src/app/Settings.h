@@ -2,6 +2,7 @@
 // Application-wide settings, each loaded once at program start before the application object.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrin {
@@ -34,6 +35,18 @@ public:
     static inline long long LowSpeedTime = 60;
     static void Load();
 };
+
+/// The record size limit of text sources (TTextSourceLimits::MaxRecordSize): config.ini section
+/// "TextSource", key "MaxRecordSize", in bytes or with a K, M or G suffix; default 256M. A value
+/// that is no size leaves the default, with a warning.
+class TTextSourceSettings {
+public:
+    static void Load();
+};
+
+/// "1048576", "64K", "256M", "2G" (trimmed, suffix in either case) as bytes; -1 for anything
+/// else, zero and negative sizes included.
+long long ParseByteSize(std::string_view text);
 
 /// Whether the start dialog is shown (stored inverted as "NotShowLaunch").
 class TAppSettings {

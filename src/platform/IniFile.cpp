@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 #include <sys/stat.h>
 
@@ -65,7 +66,66 @@ std::string FileStamp(const std::string& path) {
 
 TIniFile::TIniFile(std::string fileName) : FFileName(std::move(fileName)) {}
 
+namespace {
+
+/// The path that a batch is registered under: the one TFileLock locks.
+std::string BatchKey(const std::string& fileName) {
+    return ResolveLinks(std::filesystem::absolute(fileName).lexically_normal().string());
+}
+
+std::map<std::string, TIniFile::TBatch*>& Batches() {
+    thread_local std::map<std::string, TIniFile::TBatch*> batches;
+    return batches;
+}
+
+} // namespace
+
+TIniFile::TBatch::TBatch(const std::string& fileName) : FKey(BatchKey(fileName)) {
+    auto& batches = Batches();
+    const auto found = batches.find(FKey);
+    if (found != batches.end()) {
+        FOuter = found->second;
+        return;
+    }
+    FLock = std::make_unique<TFileLock>(fileName);
+    FIni = std::make_unique<TIniFile>(fileName);
+    FIni->Load();
+    FIni->FPinned = true;
+    batches[FKey] = this;
+}
+
+TIniFile::TBatch::~TBatch() {
+    if (!FOuter) {
+        Batches().erase(FKey);
+    }
+}
+
+TIniFile::TBatch* TIniFile::TBatch::Find(const std::string& fileName) {
+    auto& batches = Batches();
+    if (batches.empty()) {
+        return nullptr;
+    }
+    const auto found = batches.find(BatchKey(fileName));
+    return found == batches.end() ? nullptr : found->second;
+}
+
+void TIniFile::TBatch::Commit() {
+    if (FOuter || !FDirty) {
+        return;
+    }
+    FIni->Save();
+    FDirty = false;
+}
+
+const TIniFile& TIniFile::Current() const {
+    const TBatch* batch = TBatch::Find(FFileName);
+    return batch ? *batch->FIni : *this;
+}
+
 void TIniFile::Load() const {
+    if (FPinned) {
+        return;
+    }
     // Reading expands the name to a full path; writing uses it as given (the same file here).
     const std::string path = std::filesystem::absolute(FFileName).string();
     std::string stamp = FileStamp(path);
@@ -134,15 +194,16 @@ std::ptrdiff_t TIniFile::FindKey(std::size_t sectionLine, std::string_view key) 
 
 std::string TIniFile::ReadLimited(std::string_view section, std::string_view key,
                                   std::string_view defaultValue, std::size_t maxChars) const {
-    Load();
-    const auto sectionLine = FindSection(section);
-    const auto keyLine = sectionLine < 0 ? -1 : FindKey(static_cast<std::size_t>(sectionLine), key);
+    const TIniFile& ini = Current();
+    ini.Load();
+    const auto sectionLine = ini.FindSection(section);
+    const auto keyLine = sectionLine < 0 ? -1 : ini.FindKey(static_cast<std::size_t>(sectionLine), key);
     std::string value;
     if (keyLine < 0) {
         value = defaultValue;
     } else {
         std::string_view k, v;
-        KeyValue(FLines[static_cast<std::size_t>(keyLine)], k, v);
+        KeyValue(ini.FLines[static_cast<std::size_t>(keyLine)], k, v);
         value = Unquote(v);
     }
     if (value.size() > maxChars) {
@@ -188,37 +249,39 @@ std::string TIniFile::EncodeLine(std::string_view utf8) const {
 
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
     CheckWritable(section, key, value);
-    Update([&] {
-        std::string line = std::string(key) + "=" + std::string(value);
-        if (FEightBit && !(FitsCp1252(section) && FitsCp1252(key) && FitsCp1252(value))) {
-            // Windows-1252 cannot hold the text: the whole file becomes UTF-8, marked as such.
-            FRaw = FLines;
-            FEightBit = false;
-            FBom = true;
+    Update([&](TIniFile& ini) { return ini.ApplyWrite(section, key, value); });
+}
+
+bool TIniFile::ApplyWrite(std::string_view section, std::string_view key, std::string_view value) {
+    std::string line = std::string(key) + "=" + std::string(value);
+    if (FEightBit && !(FitsCp1252(section) && FitsCp1252(key) && FitsCp1252(value))) {
+        // Windows-1252 cannot hold the text: the whole file becomes UTF-8, marked as such.
+        FRaw = FLines;
+        FEightBit = false;
+        FBom = true;
+    }
+    auto sectionLine = FindSection(section);
+    if (sectionLine < 0) {
+        FLines.push_back("[" + std::string(section) + "]");
+        FRaw.push_back(EncodeLine(FLines.back()));
+        sectionLine = static_cast<std::ptrdiff_t>(FLines.size() - 1);
+    }
+    const auto header = static_cast<std::size_t>(sectionLine);
+    const auto keyLine = FindKey(header, key);
+    if (keyLine >= 0) {
+        FLines[static_cast<std::size_t>(keyLine)] = line;
+        FRaw[static_cast<std::size_t>(keyLine)] = EncodeLine(line);
+    } else {
+        // Append after the section's last non-blank line, before blank lines that separate it.
+        std::size_t at = SectionEnd(header);
+        while (at > header + 1 && TrimView(FLines[at - 1]).empty()) {
+            --at;
         }
-        auto sectionLine = FindSection(section);
-        if (sectionLine < 0) {
-            FLines.push_back("[" + std::string(section) + "]");
-            FRaw.push_back(EncodeLine(FLines.back()));
-            sectionLine = static_cast<std::ptrdiff_t>(FLines.size() - 1);
-        }
-        const auto header = static_cast<std::size_t>(sectionLine);
-        const auto keyLine = FindKey(header, key);
-        if (keyLine >= 0) {
-            FLines[static_cast<std::size_t>(keyLine)] = line;
-            FRaw[static_cast<std::size_t>(keyLine)] = EncodeLine(line);
-        } else {
-            // Append after the section's last non-blank line, before blank lines that separate it.
-            std::size_t at = SectionEnd(header);
-            while (at > header + 1 && TrimView(FLines[at - 1]).empty()) {
-                --at;
-            }
-            const auto pos = static_cast<std::ptrdiff_t>(at);
-            FRaw.insert(FRaw.begin() + pos, EncodeLine(line));
-            FLines.insert(FLines.begin() + pos, std::move(line));
-        }
-        return true;
-    });
+        const auto pos = static_cast<std::ptrdiff_t>(at);
+        FRaw.insert(FRaw.begin() + pos, EncodeLine(line));
+        FLines.insert(FLines.begin() + pos, std::move(line));
+    }
+    return true;
 }
 
 void TIniFile::CheckWritable(std::string_view section, std::string_view key, std::string_view value) const {
@@ -242,12 +305,18 @@ void TIniFile::CheckWritable(std::string_view section, std::string_view key, std
 }
 
 template <class TChange> void TIniFile::Update(TChange&& change) {
+    if (TBatch* batch = TBatch::Find(FFileName)) {
+        // The batch read the file under the lock it still holds; it saves at its end.
+        batch->FIni->FNewFileMode = FNewFileMode;
+        batch->FDirty = change(*batch->FIni) || batch->FDirty;
+        return;
+    }
     // Read, change and write under the lock, from the file as it is now: two writers at once each
     // keep the other's entries.
     const TFileLock lock(FFileName);
     FStamp.clear();
     Load();
-    if (change()) {
+    if (change(*this)) {
         Save();
     }
 }
@@ -269,10 +338,11 @@ std::vector<std::string> TIniFile::ReadSection(std::string_view section) const {
 }
 
 std::vector<std::string> TIniFile::ReadSections() const {
-    Load();
+    const TIniFile& ini = Current();
+    ini.Load();
     std::vector<std::string> names;
     std::string_view name;
-    for (const auto& line : FLines) {
+    for (const auto& line : ini.FLines) {
         if (HeaderName(line, name)) {
             bool seen = false;
             for (const auto& n : names) {
@@ -287,16 +357,17 @@ std::vector<std::string> TIniFile::ReadSections() const {
 }
 
 std::vector<std::pair<std::string, std::string>> TIniFile::ReadSectionValues(std::string_view section) const {
-    Load();
+    const TIniFile& ini = Current();
+    ini.Load();
     std::vector<std::pair<std::string, std::string>> values;
-    const auto sectionLine = FindSection(section);
+    const auto sectionLine = ini.FindSection(section);
     if (sectionLine < 0) {
         return values;
     }
     std::string_view k, v;
     const auto header = static_cast<std::size_t>(sectionLine);
-    for (std::size_t i = header + 1, end = SectionEnd(header); i < end; ++i) {
-        if (KeyValue(FLines[i], k, v)) {
+    for (std::size_t i = header + 1, end = ini.SectionEnd(header); i < end; ++i) {
+        if (KeyValue(ini.FLines[i], k, v)) {
             values.emplace_back(std::string(k), Unquote(v));
         }
     }
@@ -304,40 +375,46 @@ std::vector<std::pair<std::string, std::string>> TIniFile::ReadSectionValues(std
 }
 
 bool TIniFile::SectionExists(std::string_view section) const {
-    Load();
-    return FindSection(section) >= 0;
+    const TIniFile& ini = Current();
+    ini.Load();
+    return ini.FindSection(section) >= 0;
 }
 
 bool TIniFile::ValueExists(std::string_view section, std::string_view key) const {
-    Load();
-    const auto sectionLine = FindSection(section);
-    return sectionLine >= 0 && FindKey(static_cast<std::size_t>(sectionLine), key) >= 0;
+    const TIniFile& ini = Current();
+    ini.Load();
+    const auto sectionLine = ini.FindSection(section);
+    return sectionLine >= 0 && ini.FindKey(static_cast<std::size_t>(sectionLine), key) >= 0;
 }
 
 void TIniFile::DeleteKey(std::string_view section, std::string_view key) {
-    Update([&] {
-        const auto sectionLine = FindSection(section);
-        const auto keyLine = sectionLine < 0 ? -1 : FindKey(static_cast<std::size_t>(sectionLine), key);
-        if (keyLine < 0) {
-            return false;
-        }
-        FLines.erase(FLines.begin() + keyLine);
-        FRaw.erase(FRaw.begin() + keyLine);
-        return true;
-    });
+    Update([&](TIniFile& ini) { return ini.ApplyDelete(section, key); });
+}
+
+bool TIniFile::ApplyDelete(std::string_view section, std::string_view key) {
+    const auto sectionLine = FindSection(section);
+    const auto keyLine = sectionLine < 0 ? -1 : FindKey(static_cast<std::size_t>(sectionLine), key);
+    if (keyLine < 0) {
+        return false;
+    }
+    FLines.erase(FLines.begin() + keyLine);
+    FRaw.erase(FRaw.begin() + keyLine);
+    return true;
 }
 
 void TIniFile::EraseSection(std::string_view section) {
-    Update([&] {
-        const auto sectionLine = FindSection(section);
-        if (sectionLine < 0) {
-            return false;
-        }
-        const auto end = static_cast<std::ptrdiff_t>(SectionEnd(static_cast<std::size_t>(sectionLine)));
-        FLines.erase(FLines.begin() + sectionLine, FLines.begin() + end);
-        FRaw.erase(FRaw.begin() + sectionLine, FRaw.begin() + end);
-        return true;
-    });
+    Update([&](TIniFile& ini) { return ini.ApplyErase(section); });
+}
+
+bool TIniFile::ApplyErase(std::string_view section) {
+    const auto sectionLine = FindSection(section);
+    if (sectionLine < 0) {
+        return false;
+    }
+    const auto end = static_cast<std::ptrdiff_t>(SectionEnd(static_cast<std::size_t>(sectionLine)));
+    FLines.erase(FLines.begin() + sectionLine, FLines.begin() + end);
+    FRaw.erase(FRaw.begin() + sectionLine, FRaw.begin() + end);
+    return true;
 }
 
 void TIniFile::Save() {

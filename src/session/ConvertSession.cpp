@@ -1,6 +1,7 @@
 #include "session/ConvertSession.h"
 
 #include "app/Log.h"
+#include "platform/IniFile.h"
 #include "session/ConvertItem.h"
 #include "session/ConvertOptions.h"
 #include "session/ConvertSessionObjectFactory.h"
@@ -128,9 +129,12 @@ void TConvertSession::SaveToFile(const std::string& fileName) {
 
 void TConvertSession::SaveModels(const std::string& fileName) const {
     const std::string section = Section();
+    // Every group's keys in one locked read-modify-write and one replace of the file.
+    TIniFile::TBatch batch(fileName);
     for (const auto& model : FModels) {
         model->SaveToFile(fileName, section);
     }
+    batch.Commit();
 }
 
 void TConvertSession::LoadFromFile(const std::string& fileName) {

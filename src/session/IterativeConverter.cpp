@@ -436,6 +436,10 @@ bool TGridDataConverter::HasNext() {
 void TGridDataConverter::Next() {
     try {
         DataReader->Next();
+    } catch (const ESourceStopError& e) {
+        // Nothing further can be read: the item ends here, with this message.
+        HandleRecordError(e.what());
+        throw;
     } catch (const std::exception& e) {
         ReadError(e);
     }

@@ -87,6 +87,21 @@ void TBlockTextReader::TBuffer::Reserve(std::size_t capacity) {
     std::unique_ptr<char[], TRelease> grown;
     if (capacity >= kHugePage) {
         capacity = (capacity + kHugePage - 1) / kHugePage * kHugePage;
+        if (const std::size_t mapped = Data.get_deleter().Mapped; mapped > 0) {
+            // A mapping grows by moving its pages, not by copying them: a long line never needs
+            // its old and its new copy in memory at once.
+            void* const moved = ::mremap(Data.get(), mapped, capacity, MREMAP_MAYMOVE);
+            if (moved == MAP_FAILED) {
+                throw std::bad_alloc();
+            }
+            static_cast<void>(Data.release());
+            Data = std::unique_ptr<char[], TRelease>(static_cast<char*>(moved), TRelease{capacity});
+#if defined(MADV_HUGEPAGE)
+            ::madvise(moved, capacity, MADV_HUGEPAGE);
+#endif
+            Capacity = capacity;
+            return;
+        }
         void* const mapped =
             ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (mapped == MAP_FAILED) {
@@ -239,6 +254,18 @@ void TBlockTextReader::Reset() {
     FFirstInvalid = -1;
 }
 
+std::string TTextSourceLimits::SizeText(std::int64_t size) {
+    constexpr std::int64_t kMiB = 1 << 20;
+    return size % kMiB == 0 ? std::to_string(size / kMiB) + " MiB" : std::to_string(size) + " bytes";
+}
+
+void TBlockTextReader::ThrowLineTooLong() const {
+    throw ERecordTooLong("Line " + std::to_string(FileLineNo() + 1) + " of \"" + FFileName +
+                         "\" is longer than " + TTextSourceLimits::SizeText(FMaxLineSize) +
+                         ", the most one record may hold (config.ini [TextSource] MaxRecordSize). "
+                         "Reading stops there.");
+}
+
 void TBlockTextReader::ReadLine() {
     for (;;) {
         const TBuffer& buffer = FBlock.Text;
@@ -246,6 +273,10 @@ void TBlockTextReader::ReadLine() {
         const std::size_t at = NextBreak(FScan);
         const char* const brk = text + at;
         const bool more = FReadPos < FFileSize;
+        // Checked before more is read: a line without end holds at most the limit and a block.
+        if (static_cast<std::int64_t>(std::min(at, buffer.Size) - FPos) > FMaxLineSize) {
+            ThrowLineTooLong();
+        }
         if (at < buffer.Size && !(*brk == '\r' && at + 1 == buffer.Size && more)) {
             FLine = std::string_view(text + FPos, at - FPos);
             const bool crlf = *brk == '\r' && at + 1 < buffer.Size && brk[1] == '\n';

@@ -2,9 +2,11 @@
 // TBlockTextReader: the lines of one text file, decoded to UTF-8 from any of the five encodings,
 // read a block at a time so that files of many gigabytes need only a few megabytes of memory.
 
+#include "textsource/DataReader.h"
 #include "textsource/ReadAhead.h"
 #include "textsource/TextEncoding.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -19,6 +21,24 @@ namespace kestrin {
 class EFOpenError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+/// The most decoded text (bytes of UTF-8) one line, and one record of the text reader, may hold.
+/// It bounds the memory that a file without line breaks, or a quote that is never closed in a
+/// multi-line file, can take: about this much plus a few blocks. Set at program start from
+/// config.ini, [TextSource] MaxRecordSize (bytes, or with a K, M or G suffix).
+struct TTextSourceLimits {
+    static constexpr std::int64_t kDefaultMaxRecordSize = std::int64_t{256} << 20;
+    static inline std::int64_t MaxRecordSize = kDefaultMaxRecordSize;
+    /// The limit as the messages show it: "256 MiB", or a byte count when not whole MiB.
+    static std::string SizeText(std::int64_t size);
+};
+
+/// A line or record longer than the record size limit. Nothing after it can be read as records,
+/// so reading stops there.
+class ERecordTooLong : public ESourceStopError {
+public:
+    using ESourceStopError::ESourceStopError;
 };
 
 /// Splits a text file into lines. A line ends at LF, CR LF or a lone CR; a break at the very end
@@ -64,8 +84,19 @@ public:
     /// True while a line remains to be returned.
     bool HasMoreLines() const { return FPos < FBlock.Text.Size || FReadPos < FFileSize; }
 
-    /// Makes the next line current and counts it; past the end `Line` becomes empty.
+    /// Makes the next line current and counts it; past the end `Line` becomes empty. Throws
+    /// ERecordTooLong, before holding much more than the limit, for a line longer than
+    /// MaxLineSize; the reader stays on that line.
     void ReadLine();
+
+    /// Longest line accepted, in bytes of decoded text (TTextSourceLimits::MaxRecordSize unless
+    /// set).
+    std::int64_t MaxLineSize() const { return FMaxLineSize; }
+    void SetMaxLineSize(std::int64_t size) { FMaxLineSize = std::max<std::int64_t>(size, 1); }
+    /// Lines of the file before StartPosition, for the line numbers of messages.
+    void SetLinesBeforeStart(std::int64_t lines) { FLinesBefore = lines; }
+    /// Line number in the file of the current line (LineNo counted from the file's start).
+    std::int64_t FileLineNo() const { return FLinesBefore + FLineNo; }
 
     /// The line of the last ReadLine, valid until the next ReadLine, Reset, SetStartPosition or Open.
     std::string_view Line() const { return FLine; }
@@ -154,8 +185,12 @@ private:
     /// Offset of the first CR or LF at or after `from` in the text, or the text's size.
     std::size_t NextBreak(std::size_t from) const;
 
+    [[noreturn]] void ThrowLineTooLong() const;
+
     std::size_t FBlockSize;
     std::int64_t FInMemoryLimit;
+    std::int64_t FMaxLineSize = TTextSourceLimits::MaxRecordSize;
+    std::int64_t FLinesBefore = 0;
     std::string FFileName;
     std::string FEncodingName;
     TTextDecoder FDecoder = TTextDecoder::Utf8;

@@ -16,6 +16,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+/// Raised by a source that cannot go on: nothing after the failing place can be read as records
+/// (a record longer than the record size limit, say). The record loop ends the item with it
+/// instead of counting one bad record and reading on.
+class ESourceStopError : public EDataReaderError {
+public:
+    using EDataReaderError::EDataReaderError;
+};
+
 class TDataReader {
 public:
     virtual ~TDataReader() = default;

@@ -54,6 +54,7 @@ void TTxtReader::Open() {
     lines->SetEncodingName(EncodingName);
     FStartOffset = StartRow <= 1 ? 0 : FindLineStartOffset(FFileName, StartRow, lines->EncodingName());
     lines->SetStartPosition(FStartOffset);
+    lines->SetLinesBeforeStart(StartRow <= 1 ? 0 : StartRow - 1);
     FLineReader = std::move(lines);
 
     FRecordCount = 0;
@@ -124,6 +125,16 @@ std::string_view TTxtReader::ValueBeyondRecord(int index) {
 }
 
 void TTxtReader::Next() {
+    try {
+        ReadRecord();
+    } catch (const ERecordTooLong&) {
+        // Nothing after an over-long record can be told apart into records.
+        FEndOfData = true;
+        throw;
+    }
+}
+
+void TTxtReader::ReadRecord() {
     TBlockTextReader* lines = FLineReader.get();
     if (lines == nullptr || !lines->HasMoreLines()) {
         FEndOfData = true;
@@ -157,6 +168,8 @@ void TTxtReader::Next() {
     bool bracketsSettled = false;
     std::size_t bracketOpen = std::string_view::npos;
     std::size_t bracketFrom = 0;
+    // Line number of the open record's first line.
+    std::int64_t firstLine = 0;
     while (lines->HasMoreLines()) {
         // Read on every line: capturing the header changes it.
         const std::size_t width = FColumnCount > 0 ? static_cast<std::size_t>(FColumnCount) : 0;
@@ -184,12 +197,20 @@ void TTxtReader::Next() {
         std::size_t added = 0;
         if (open) {
             added = FRecordText.size();
+            const std::size_t need = added + 2 + line.size();
+            const auto limit = static_cast<std::size_t>(lines->MaxLineSize());
+            if (need > limit)
+                ThrowRecordTooLong(firstLine, lines->MaxLineSize());
+            // Grown by doubling, but never past the limit.
+            if (need > FRecordText.capacity())
+                FRecordText.reserve(std::min(std::max(need, 2 * FRecordText.capacity()), limit));
             // A quoted value keeps the file's own line breaks; a short record's lines are joined
             // with CR LF.
             FRecordText.append(inQuote ? lastBreak : std::string_view("\r\n"));
             FRecordText.append(line);
         } else {
             inQuote = tailKnown = tailRunsToEnd = false;
+            firstLine = lines->FileLineNo();
         }
         lastBreak = lines->LineBreak();
         std::string_view text = open ? std::string_view(FRecordText) : line;
@@ -252,6 +273,15 @@ void TTxtReader::Next() {
         if (CompleteRecord())
             return;
     }
+}
+
+void TTxtReader::ThrowRecordTooLong(std::int64_t firstLine, std::int64_t limit) const {
+    throw ERecordTooLong(
+        "The record that begins at line " + std::to_string(firstLine) + " of \"" + FFileName +
+        "\" is longer than " + TTextSourceLimits::SizeText(limit) +
+        ", the most one record may hold (config.ini [TextSource] MaxRecordSize): " +
+        (MultiLine && Quote != 0 ? "a quote that is never closed may have joined the lines after it. " : "") +
+        "Reading stops there.");
 }
 
 bool TTxtReader::CompleteRecord() {

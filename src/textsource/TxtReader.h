@@ -41,6 +41,8 @@ public:
     /// Rewinds and reads records until RecNo is at least `index`; returns RecNo.
     std::int64_t GotoIndex(std::int64_t index) override;
     bool HasNext() override { return !FEndOfData; }
+    /// Reads the next record. A line or record longer than the record size limit (the line
+    /// reader's MaxLineSize) raises ERecordTooLong and ends the data.
     void Next() override;
     /// RecordCount, less the header record.
     std::int64_t RecNo() const override { return FRecordCount - (FHasHeader ? 1 : 0); }
@@ -94,6 +96,9 @@ private:
     /// The value of a column that the current record lacks: empty below the ColumnCount setting,
     /// else an error.
     std::string_view ValueBeyondRecord(int index);
+    /// One step of Next.
+    void ReadRecord();
+    [[noreturn]] void ThrowRecordTooLong(std::int64_t firstLine, std::int64_t limit) const;
     /// Counts a completed record; captures the header. Returns true when the call of Next ends.
     bool CompleteRecord();
 

@@ -130,6 +130,8 @@ private:
     std::string FServerSql;
     std::string FStatementName;
     bool FPrepared = false;
+    /// The statement is an upsert: a unique violation may be a race with another import.
+    bool FUpsert = false;
     /// Position of each column's parameter in the $n list.
     std::vector<int> FParamIndexes;
     std::vector<TFieldType> FFieldTypes;

@@ -61,6 +61,7 @@ void TOneByOneExecutor::Prepare() {
         FPrepared = false;
     }
     FSql = creator.GetWriteSql();
+    FUpsert = AsciiLower(creator.TableStruct()->ImportMode) == "upsert";
     std::vector<std::string> names;
     FServerSql = ConvertNamedParams(FSql, names);
     const std::size_t count = FieldNames().size();
@@ -145,10 +146,22 @@ void TOneByOneExecutor::Execute(int rowIndex) {
     }
     TPgConnection& pg = Query().Pg();
     try {
-        if (FPrepared) {
-            pg.ExecPrepared(FStatementName, params);
-        } else {
-            pg.ExecParams(FServerSql, params);
+        for (int attempt = 1;; ++attempt) {
+            try {
+                if (FPrepared) {
+                    pg.ExecPrepared(FStatementName, params);
+                } else {
+                    pg.ExecParams(FServerSql, params);
+                }
+                break;
+            } catch (const EPgError& error) {
+                // An upsert's update finds no row, and before its insert another session inserts
+                // the key (two imports of the same keys at once): run again, it then updates that
+                // row. Any other unique violation fails again and is reported.
+                if (!FUpsert || attempt >= 3 || error.SqlState() != "23505") {
+                    throw;
+                }
+            }
         }
     } catch (const EPgError& error) {
         if (rowIndex <= 20 && !FDateLog.empty()) {

@@ -6,6 +6,7 @@
 #include "platform/Folders.h"
 #include "platform/UserStore.h"
 #include "support/TestSupport.h"
+#include "textsource/BlockTextReader.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -71,6 +72,35 @@ TEST_F(SettingsTest, DownloadLimitsComeFromConfigWithDefaults) {
         EXPECT_EQ(TDownloadSettings::LowSpeedLimit, c.limit);
         EXPECT_EQ(TDownloadSettings::LowSpeedTime, c.time);
     }
+}
+
+TEST_F(SettingsTest, RecordSizeLimitComesFromConfigWithSuffixes) {
+    struct Case {
+        const char* config;
+        long long size;
+    } cases[] = {
+        {"", 256LL << 20},
+        {"[TextSource]\nMaxRecordSize=4096\n", 4096},
+        {"[TextSource]\nMaxRecordSize= 64k \n", 64LL << 10},
+        {"[TextSource]\nMaxRecordSize=2G\n", 2LL << 30},
+        {"[TextSource]\nMaxRecordSize=16M\n", 16LL << 20},
+        // Not a size: the default stays, with a warning.
+        {"[TextSource]\nMaxRecordSize=0\n", 256LL << 20},
+        {"[TextSource]\nMaxRecordSize=-5M\n", 256LL << 20},
+        {"[TextSource]\nMaxRecordSize=12X\n", 256LL << 20},
+        {"[TextSource]\nMaxRecordSize=99999999999G\n", 256LL << 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.config);
+        WriteConfig(c.config);
+        TTextSourceLimits::MaxRecordSize = 1;
+        TTextSourceSettings::Load();
+        EXPECT_EQ(TTextSourceLimits::MaxRecordSize, c.size);
+    }
+    EXPECT_TRUE(std::any_of(ConfigWarnings().begin(), ConfigWarnings().end(), [](const std::string& w) {
+        return w.find("MaxRecordSize \"12X\" is no size") != std::string::npos;
+    }));
+    TTextSourceLimits::MaxRecordSize = TTextSourceLimits::kDefaultMaxRecordSize;
 }
 
 TEST_F(SettingsTest, AnUnreadableConfigGivesTheDefaultsAndAWarning) {

@@ -408,6 +408,110 @@ TEST_F(CmdLineRunTest, RejectedRowsGoToTheBadRowFileWithOrWithoutALog) {
     }
 }
 
+// Small versions of the hostile files of bench/hostile.sh, the record size limit lowered through
+// config.ini: each loads what it can and ends with a message that says where, also without an
+// error limit.
+TEST_F(CmdLineRunTest, HostileFilesLoadOrEndWithTheirLineNumber) {
+    std::filesystem::create_directories(Home.Path() + "/.local/share/Kestrin");
+    test::WriteFile(Home.Path() + "/.local/share/Kestrin/config.ini", "[TextSource]\nMaxRecordSize=1K\n");
+    std::string joined;
+    for (int i = 0; i < 100; ++i) {
+        joined += std::to_string(i + 10) + ",x,01/01/2024\n";
+    }
+    using namespace std::string_literals;
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string keys;
+        std::string ids;
+        /// A line or part of one the log must hold.
+        std::string logged;
+    } cases[] = {
+        {"long_line",
+         "id,name,placed\n1,a,01/01/2024\n2,b,01/01/2024\n" + std::string(5000, 'z') + "\n4,d,01/01/2024\n",
+         "", "1 2", "Line 4 of \""},
+        {"no_line_break", "id,name,placed\n" + std::string(5000, 'z'), "", "", "Line 2 of \""},
+        {"stray_quote", "id,name,placed\n1,a,01/01/2024\n\"2,b,01/01/2024\n" + joined,
+         "SourceMultiLine=-1\r\n", "1", "The record that begins at line 3 of \""},
+        // A NUL byte: the row is refused, the others load.
+        {"nul_byte", "id,name,placed\n1,a,01/01/2024\n2,b\0c,01/01/2024\n3,c,01/01/2024\n"s, "", "1 3",
+         "Total Convert Records: 2"},
+        {"odd_header_names", "\"id\"\"; DROP TABLE orders; --\",na;me,--placed\n1,a,01/01/2024\n", "", "1",
+         "Total Convert Records: 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec("TRUNCATE " + Schema + ".orders");
+        std::filesystem::remove(Log);
+        const std::string source = Dir.File("in put/" + std::string(c.name) + ".csv");
+        test::WriteFile(source, c.content);
+        const std::string session =
+            WriteSession(std::string(c.name) + ".ldr", source, "orders", "ErrorsToAllow=0\r\n" + c.keys);
+        EXPECT_EQ(Kestrin(LogonParams() + " session=" + Quoted(session) + " logfile=" + Quoted(Log)), 0);
+        EXPECT_EQ(Ids("orders"), c.ids);
+        const std::string log = test::ReadFile(Log);
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        if (c.logged.ends_with("of \"")) {
+            EXPECT_NE(log.find(c.logged + source + "\" is longer than 1024 bytes"), std::string::npos) << log;
+        }
+        EXPECT_EQ(LogLines(Log).back(), "End Convert");
+    }
+}
+
+// Two and four unattended imports at once into one table, Append and Upsert, give the union of
+// their rows; readers that hold the table open in a transaction neither block them nor see rows
+// appear inside their snapshot.
+TEST_F(CmdLineRunTest, ConcurrentImportsIntoOneTableLoseNothing) {
+    constexpr int kRows = 1500;
+    for (const int loadType : {0, 3}) {
+        for (const int imports : {2, 4}) {
+            SCOPED_TRACE("load type " + std::to_string(loadType) + ", imports " + std::to_string(imports));
+            Exec("TRUNCATE " + Schema + ".orders");
+            Exec("INSERT INTO " + Schema + ".orders VALUES (0, 'before', '2024-01-01')");
+            std::string command;
+            int expected = 1;
+            for (int k = 0; k < imports; ++k) {
+                // Upsert sources all hold the same keys, so they race to insert each one; Append
+                // sources are disjoint.
+                const int first = loadType == 3 ? 1 : 1 + k * kRows;
+                std::string text = "id,name,placed\n";
+                for (int id = first; id < first + kRows; ++id) {
+                    text += std::to_string(id) + ",f" + std::to_string(k) + ",01/02/2024\n";
+                }
+                expected = std::max(expected, first + kRows);
+                const std::string source = Dir.File("in put/part" + std::to_string(k) + ".csv");
+                test::WriteFile(source, text);
+                const std::string session = WriteSession("part" + std::to_string(k) + ".ldr", source,
+                                                         "orders", "ErrorsToAllow=0\r\n", loadType);
+                const std::string log = Dir.File("in put/part" + std::to_string(k) + ".log");
+                std::filesystem::remove(log);
+                command += Quoted(KESTRIN_EXE) + " " + LogonParams() + " session=" + Quoted(session) +
+                           " logfile=" + Quoted(log) + " & ";
+            }
+            command = "sh -c " + Quoted(command + "wait");
+
+            const auto reader = test::ConnectTestDatabase();
+            reader->Pg().Exec("BEGIN ISOLATION LEVEL REPEATABLE READ");
+            const std::string seen =
+                reader->Pg().Exec("SELECT count(*) FROM " + Schema + ".orders").Value(0, 0);
+            EXPECT_EQ(Shell(command), 0);
+            EXPECT_EQ(reader->Pg().Exec("SELECT count(*) FROM " + Schema + ".orders").Value(0, 0), seen);
+            reader->Pg().Exec("COMMIT");
+
+            EXPECT_EQ(Scalar("SELECT count(*) FROM " + Schema + ".orders"), std::to_string(expected));
+            EXPECT_EQ(Scalar("SELECT count(DISTINCT id) FROM " + Schema + ".orders WHERE id BETWEEN 0 AND " +
+                             std::to_string(expected - 1)),
+                      std::to_string(expected));
+            for (int k = 0; k < imports; ++k) {
+                const Lines lines = LogLines(Dir.File("in put/part" + std::to_string(k) + ".log"));
+                EXPECT_TRUE(Has(lines, "Total Convert Records: " + std::to_string(kRows))) << k;
+                EXPECT_FALSE(
+                    std::filesystem::exists(Dir.File("in put/part" + std::to_string(k) + "_bad.txt")));
+            }
+        }
+    }
+}
+
 TEST_F(CmdLineRunTest, ALogFileThatCannotBeWrittenIsToldOnStandardErrorAndNothingRuns) {
     const std::string source = Dir.File("in put/a.csv");
     test::WriteFile(source, "id,name,placed\n1,a,01/01/2024\n");

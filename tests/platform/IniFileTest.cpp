@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace kestrin {
@@ -95,6 +96,56 @@ TEST_F(IniFileTest, WritesReplaceInPlaceAndLeaveOtherLinesAlone) {
     ini.DeleteKey("A", "y");
     ini.EraseSection("b");
     EXPECT_EQ(ReadFile(Path), "; keep me\r\n[A]\r\nX=10\r\nnew=n\r\n\r\n[C]\r\ncount=5\r\n");
+}
+
+// A batch: the writes of several objects on one file land with one replace at Commit, reads see
+// them before, a batch that is not committed writes nothing, and a writer on another thread waits
+// for the batch and keeps its own key.
+TEST_F(IniFileTest, BatchSavesEveryWriteOnceAndKeepsConcurrentWriters) {
+    WriteFile(Path, "; keep me\r\n[Load]\r\nold=1\r\n[TargetDB]\r\nServer=db\r\n");
+    const auto inode = [&] {
+        struct stat st {};
+        EXPECT_EQ(::stat(Path.c_str(), &st), 0);
+        return st.st_ino;
+    };
+    const ino_t before = inode();
+    std::thread other;
+    {
+        TIniFile::TBatch batch(Path);
+        TIniFile first(Path);
+        first.WriteString("Load", "a", "1");
+        first.DeleteKey("Load", "old");
+        {
+            // A nested batch on the same file (named differently) joins the outer one.
+            TIniFile::TBatch inner(Dir.Path() + "/./session.ldr");
+            TIniFile(Path).WriteInteger("Load", "b", 2);
+            inner.Commit();
+        }
+        TIniFile(Path).WriteString("New", "c", "3");
+        other = std::thread([&] { TIniFile(Path).WriteString("Load", "other", "x"); });
+        EXPECT_EQ(TIniFile(Path).ReadString("Load", "b", ""), "2");
+        EXPECT_FALSE(TIniFile(Path).ValueExists("Load", "old"));
+        EXPECT_EQ(ReadFile(Path), "; keep me\r\n[Load]\r\nold=1\r\n[TargetDB]\r\nServer=db\r\n");
+        EXPECT_EQ(inode(), before);
+        batch.Commit();
+    }
+    other.join();
+    EXPECT_EQ(ReadFile(Path), "; keep me\r\n[Load]\r\na=1\r\nb=2\r\nother=x\r\n[TargetDB]\r\nServer=db\r\n"
+                              "[New]\r\nc=3\r\n");
+
+    const std::string saved = ReadFile(Path);
+    try {
+        TIniFile::TBatch batch(Path);
+        TIniFile(Path).WriteString("Load", "a", "changed");
+        TIniFile(Path).WriteString("Load", "bad", "line\nbreak");
+        batch.Commit();
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(ReadFile(Path), saved);
+    // After the batch, writes go to the file one by one again.
+    TIniFile(Path).WriteString("Load", "a", "after");
+    EXPECT_EQ(TIniFile(Path).ReadString("Load", "a", ""), "after");
 }
 
 TEST_F(IniFileTest, WritesKeepTheFileEncoding) {
