@@ -429,10 +429,10 @@ TEST_F(CmdLineRunTest, HostileFilesLoadOrEndWithTheirLineNumber) {
     } cases[] = {
         {"long_line",
          "id,name,placed\n1,a,01/01/2024\n2,b,01/01/2024\n" + std::string(5000, 'z') + "\n4,d,01/01/2024\n",
-         "", "1 2", "Line 4 of \""},
+         "", "", "Line 4 of \""},
         {"no_line_break", "id,name,placed\n" + std::string(5000, 'z'), "", "", "Line 2 of \""},
         {"stray_quote", "id,name,placed\n1,a,01/01/2024\n\"2,b,01/01/2024\n" + joined,
-         "SourceMultiLine=-1\r\n", "1", "The record that begins at line 3 of \""},
+         "SourceMultiLine=-1\r\n", "", "The record that begins at line 3 of \""},
         // A NUL byte: the row is refused, the others load.
         {"nul_byte", "id,name,placed\n1,a,01/01/2024\n2,b\0c,01/01/2024\n3,c,01/01/2024\n"s, "", "1 3",
          "Total Convert Records: 2"},
@@ -452,9 +452,11 @@ TEST_F(CmdLineRunTest, HostileFilesLoadOrEndWithTheirLineNumber) {
         const std::string log = test::ReadFile(Log);
         EXPECT_NE(log.find(c.logged), std::string::npos) << log;
         if (c.logged.ends_with("of \"")) {
+            // Within the ten sample records the session's load already stops, before any row.
             EXPECT_NE(log.find(c.logged + source + "\" is longer than 1024 bytes"), std::string::npos) << log;
+        } else {
+            EXPECT_EQ(LogLines(Log).back(), "End Convert");
         }
-        EXPECT_EQ(LogLines(Log).back(), "End Convert");
     }
 }
 
