@@ -35,10 +35,10 @@ TWizardStepList::TWizardStepList(QWidget* parent) : QFrame(parent), FLayout(new 
 void TWizardStepList::SetSteps(const std::vector<std::pair<QString, QString>>& steps, int selected) {
     FSteps = steps;
     FSelected = selected;
+    // The entries' labels belong to this frame, their layouts to FLayout: both go.
+    qDeleteAll(findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly));
     while (FLayout->count() > 0) {
-        QLayoutItem* item = FLayout->takeAt(0);
-        delete item->widget();
-        delete item;
+        delete FLayout->takeAt(0);
     }
     for (int i = 0; i < static_cast<int>(steps.size()); ++i) {
         const bool own = i == selected;
