@@ -5,10 +5,14 @@
 #include "pgaccess/DBObjectFactory.h"
 #include "ui/FormManager.h"
 #include "ui/forms/MainForm.h"
+#include "ui/forms/SelectSourceFileTypeDlg.h"
+#include "ui/forms/SessionSaveDlg.h"
 #include "ui/forms/SqlForm.h"
+#include "ui/wizard/WizardDlg.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <cstdlib>
@@ -77,7 +81,29 @@ bool StartScreenshotRun(TMainForm& form) {
     });
     QTimer::singleShot(7500, &form, [&form, folder] {
         Save(form, folder, "sql-window");
-        QApplication::quit();
+        // The wizard's own windows: a bare page with the steps of "Import From File", the
+        // "Select Convert Type" dialog and the "Save Session" dialog.
+        auto* page = new TWizardDlg(&form);
+        page->setWindowFlag(Qt::Window);
+        page->setWindowTitle("Source");
+        page->wimg1->SetSteps({{"Source", "Open Source"},
+                               {"Target", "Set Target"},
+                               {"Summary", "Summary"},
+                               {"Convert", "Convert Data"}},
+                              0);
+        page->btnBack->hide();
+        page->show();
+        form.SelectSourceFileTypeDlg().OpenDialog();
+        auto* save = new TSessionSaveDlg(&form);
+        save->SetDescription("Save Session (From : /home/ada/data/customers.csv  To : public.customers)");
+        save->SetSessionFile("/home/ada/Documents/Kestrin/customers.ldr");
+        save->show();
+        QTimer::singleShot(800, &form, [&form, folder, page, save] {
+            Save(*page, folder, "wizard-page");
+            Save(form.SelectSourceFileTypeDlg(), folder, "select-convert-type");
+            Save(*save, folder, "session-save-dialog");
+            QApplication::quit();
+        });
     });
     return true;
 }

@@ -507,7 +507,7 @@ TEST_F(MainFormTest, SupportDialogsShowTheConnectionAndStoreTheFieldType) {
     TDBImportSettings::DefaultFieldType.clear();
 
     // Commands whose part of the program is not there yet say so instead of pretending.
-    for (const char* name : {"act1To1", "actNTo1", "actOpen1To1Session", "actCreateBatchFile"}) {
+    for (const char* name : {"actCreateBatchFile"}) {
         SCOPED_TRACE(name);
         auto message = AnswerMessage();
         trigger(name);
