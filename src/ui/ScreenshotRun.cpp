@@ -78,7 +78,7 @@ bool StartScreenshotRun(TMainForm& form) {
     });
     QTimer::singleShot(7500, &form, [&form, folder] {
         Save(form, folder, "sql-window");
-        ShootDestPages(folder, &form, [] { QApplication::quit(); });
+        ShootDestPages(folder, [] { QApplication::quit(); });
     });
     return true;
 }

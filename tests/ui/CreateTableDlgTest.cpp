@@ -6,6 +6,7 @@
 #include "ui/forms/DBObjectView.h"
 #include "ui/pages/DestTableCreator.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -178,7 +179,8 @@ TEST_F(CreateTableDlgTest, ChecksTheDesignBeforeCreating) {
         {"no columns", [](TCreateTableDlg& d) { Grid(d).setRowCount(0); }, "No Field, Please add"},
         {"empty field name", [](TCreateTableDlg& d) { Grid(d).item(1, 0)->setText(" "); },
          "Please input Field Name, Row: 2"},
-        {"empty type", [](TCreateTableDlg& d) { Type(d, 1).setCurrentText(""); }, "Please select Data Type, Row: 2"},
+        {"empty type", [](TCreateTableDlg& d) { Type(d, 1).setCurrentText(""); },
+         "Please select Data Type, Row: 2"},
         {"text key",
          [](TCreateTableDlg& d) {
              Check(d, 1, TCreateTableDlg::colNotNull, true);
@@ -228,10 +230,15 @@ TEST_F(CreateTableDlgTest, ChecksTheDesignBeforeCreating) {
 
 TEST_F(CreateTableDlgTest, ClashingNamesGetNumberedSuffixes) {
     const std::string longName(70, 'n');
-    auto dialog = Dialog(Columns({{longName.c_str(), ""}, {longName.c_str(), ""}, {longName.c_str(), ""},
-                                  {"X", "integer"}, {"x", "integer"}, {"order.date", "date"}}));
+    auto dialog = Dialog(Columns({{longName.c_str(), ""},
+                                  {longName.c_str(), ""},
+                                  {longName.c_str(), ""},
+                                  {"X", "integer"},
+                                  {"x", "integer"},
+                                  {"order.date", "date"}}));
     const QString cut = QString(59, 'n');
-    EXPECT_EQ(Names(*dialog), QStringList({QString(63, 'n'), cut + "_001", cut + "_002", "x", "x_001", "order_date"}));
+    EXPECT_EQ(Names(*dialog),
+              QStringList({QString(63, 'n'), cut + "_001", cut + "_002", "x", "x_001", "order_date"}));
     // An empty proposed type takes the creator's default.
     EXPECT_EQ(Type(*dialog, 0).currentText(), "varchar(255)");
 
@@ -283,7 +290,8 @@ TEST_F(CreateTableDlgTest, GridEditingRules) {
     EXPECT_FALSE(dialog->findChild<QWidget*>("pnlSql")->isHidden());
     EXPECT_TRUE(dialog->findChild<QWidget*>("pnlDesign")->isHidden());
     const QString sql = dialog->findChild<QsciScintilla*>("synSql")->text();
-    EXPECT_TRUE(sql.startsWith(QString::fromStdString("create table \"" + Schema + "\".t ("))) << sql.toStdString();
+    EXPECT_TRUE(sql.startsWith(QString::fromStdString("create table \"" + Schema + "\".t (")))
+        << sql.toStdString();
     EXPECT_TRUE(sql.contains("new varchar(255)")) << sql.toStdString();
     change->menu()->findChild<QAction*>("miViewForm")->trigger();
     EXPECT_EQ(change->text(), "View Form");

@@ -6,11 +6,12 @@
 #include "ui/pages/DestTableView.h"
 #include "ui/pages/FieldMapUIPackage.h"
 #include "ui/pages/FieldMapView.h"
-#include "ui/pages/OneItemDestSetController.h"
 #include "ui/pages/TableDestController.h"
 #include "ui/pages/TableDestUIPackage.h"
 #include "ui/pages/TableFieldMapController.h"
+#include "ui/wizard/SetControllers.h"
 #include "ui/wizard/WizardRegistry.h"
+#include "values/DBTableStruct.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -31,8 +32,9 @@ class SetTableDlgTest : public test::TDestWindowTest {
 protected:
     void SetUp() override {
         TDestWindowTest::SetUp();
-        Exec("create table " + Table("items") + " (id integer primary key, code varchar(10) unique, "
-                                                 "name text, price numeric, sold timestamp)");
+        Exec("create table " + Table("items") +
+             " (id integer primary key, code varchar(10) unique, "
+             "name text, price numeric, sold timestamp)");
         Exec("create table " + Table("other") + " (x int)");
     }
 
@@ -201,10 +203,11 @@ TEST_F(SetTableDlgTest, ColumnsMapByNameThenCleanedNameThenPosition) {
         Open("src.csv", std::string(c.Header) + "\r\n1,2,3\r\n");
         ChooseTable(c.Table);
         EXPECT_EQ(Fields(), c.Fields);
-        EXPECT_EQ(Items(*qobject_cast<QComboBox*>(Page->findChild<QTableWidget*>("grdFields")->cellWidget(0, 2)))
-                      .mid(1)
-                      .size(),
-                  static_cast<int>(DestOpts->TableStruct().AllFieldNames.size()));
+        EXPECT_EQ(
+            Items(*qobject_cast<QComboBox*>(Page->findChild<QTableWidget*>("grdFields")->cellWidget(0, 2)))
+                .mid(1)
+                .size(),
+            static_cast<int>(DestOpts->TableStruct().AllFieldNames.size()));
     }
 }
 
@@ -319,13 +322,13 @@ TEST_F(SetTableDlgTest, NewTableIsCreatedFromTheSourceAndChosen) {
 }
 
 TEST_F(SetTableDlgTest, TheWizardBuildsTheDestinationByName) {
-    RegisterDestPages();
+    RegisterWizardClasses();
     TFerroltSessionObjectFactory factory;
     auto type = TConvertTypeOptions::CreateFromConvertType("TxtToTable");
     auto package = TRttiUtil::AsType<TPartUIPackage>(factory.NewDestAreaUIPackage(*type));
     auto controller = TRttiUtil::AsType<T1ItemDestSetController>(factory.NewDestSetController(*type));
     controller->CreateSubControllers(factory);
-    EXPECT_NE(dynamic_cast<TTableDestController*>(controller->DestController()), nullptr);
+    EXPECT_NE(dynamic_cast<TTableDestController*>(&controller->DestController()), nullptr);
     EXPECT_NE(dynamic_cast<TTableFieldMapController*>(factory.NewFieldMapController(*type).get()), nullptr);
     auto page = TRttiUtil::AsType<TSetTableDlg>(factory.NewDialog("Table", "Dest"));
     EXPECT_EQ(page->objectName(), "SetTableDlg");

@@ -127,9 +127,10 @@ TCreateTableDlg::TCreateTableDlg(QWidget* parent) : QDialog(parent) {
     grdColumns->horizontalHeader()->setSectionResizeMode(colName, QHeaderView::Stretch);
     grdColumns->setColumnWidth(colType, 150);
     grdColumns->setColumnWidth(colDefault, 90);
-    btnInsertColumn = SideButton(tsColumns, "btnInsertColumn", tr("Insert Column"), QStyle::SP_FileDialogNewFolder,
-                                 "+");
-    btnDeleteColumn = SideButton(tsColumns, "btnDeleteColumn", tr("Delete Column"), QStyle::SP_TrashIcon, "-");
+    btnInsertColumn =
+        SideButton(tsColumns, "btnInsertColumn", tr("Insert Column"), QStyle::SP_FileDialogNewFolder, "+");
+    btnDeleteColumn =
+        SideButton(tsColumns, "btnDeleteColumn", tr("Delete Column"), QStyle::SP_TrashIcon, "-");
     auto* columnsLayout = new QHBoxLayout(tsColumns);
     columnsLayout->addWidget(grdColumns, 1);
     auto* columnButtons = new QVBoxLayout;
@@ -138,13 +139,14 @@ TCreateTableDlg::TCreateTableDlg(QWidget* parent) : QDialog(parent) {
     columnButtons->addStretch();
     columnsLayout->addLayout(columnButtons);
 
-    grdIndexes = Grid(tsIndexes, "grdIndexes", tr("Indexes"), {tr("Index Name"), tr("Columns"), tr("Index Type")});
+    grdIndexes =
+        Grid(tsIndexes, "grdIndexes", tr("Indexes"), {tr("Index Name"), tr("Columns"), tr("Index Type")});
     grdIndexes->horizontalHeader()->setSectionResizeMode(idxColumns, QHeaderView::Stretch);
     grdIndexes->setColumnWidth(idxName, 180);
     grdIndexes->setColumnWidth(idxType, 130);
     // The index buttons carry the column buttons' hints; their accessible names say what they do.
-    btnInsertIndex = SideButton(tsIndexes, "btnInsertIndex", tr("Insert Column"), QStyle::SP_FileDialogNewFolder,
-                                "+");
+    btnInsertIndex =
+        SideButton(tsIndexes, "btnInsertIndex", tr("Insert Column"), QStyle::SP_FileDialogNewFolder, "+");
     btnInsertIndex->setAccessibleName(tr("Insert Index"));
     btnDeleteIndex = SideButton(tsIndexes, "btnDeleteIndex", tr("Delete Column"), QStyle::SP_TrashIcon, "-");
     btnDeleteIndex->setAccessibleName(tr("Delete Index"));
@@ -383,9 +385,10 @@ void TCreateTableDlg::SetViewOnly(bool viewOnly) {
     cbbFieldTypeMode->setEnabled(!viewOnly);
     edtTableName->setReadOnly(viewOnly);
     cbbSchema->setEnabled(!viewOnly);
-    grdColumns->setEditTriggers(viewOnly ? QAbstractItemView::EditTriggers(QAbstractItemView::NoEditTriggers)
-                                         : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                                               QAbstractItemView::AnyKeyPressed);
+    grdColumns->setEditTriggers(viewOnly
+                                    ? QAbstractItemView::EditTriggers(QAbstractItemView::NoEditTriggers)
+                                    : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                          QAbstractItemView::AnyKeyPressed);
     grdIndexes->setEditTriggers(grdColumns->editTriggers());
 }
 
@@ -435,7 +438,8 @@ void TCreateTableDlg::FieldTypeModeChanged() {
     for (int row = 0; row < grdColumns->rowCount(); ++row) {
         QComboBox* box = TypeBox(row);
         const QTableWidgetItem* name = grdColumns->item(row, colName);
-        box->setCurrentText(autoDetect ? (name != nullptr ? name->data(AutoTypeRole).toString() : QString()) : mode);
+        box->setCurrentText(autoDetect ? (name != nullptr ? name->data(AutoTypeRole).toString() : QString())
+                                       : mode);
     }
 }
 

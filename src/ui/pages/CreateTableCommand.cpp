@@ -9,9 +9,9 @@ namespace kestrin {
 bool TCreateTableCommand::Execute() {
     TCreateTableDlg dialog(FParent);
     if (FDictionary != nullptr) {
-        dialog.SetSchemaList(*FDictionary,
-                             FCurrentSchema.empty() && FCreateHelper != nullptr ? FCreateHelper->Schema
-                                                                                : FCurrentSchema);
+        dialog.SetSchemaList(*FDictionary, FCurrentSchema.empty() && FCreateHelper != nullptr
+                                               ? FCreateHelper->Schema
+                                               : FCurrentSchema);
     }
     dialog.SetTableCreator(FTableCreator);
     TNameValueList columns;

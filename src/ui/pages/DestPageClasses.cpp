@@ -5,7 +5,6 @@
 #include "ui/pages/DestTableController.h"
 #include "ui/pages/DestTableUIPackage.h"
 #include "ui/pages/FieldMapUIPackage.h"
-#include "ui/pages/OneItemDestSetController.h"
 #include "ui/pages/SetTableDlg.h"
 #include "ui/pages/TableDestController.h"
 #include "ui/pages/TableDestUIPackage.h"
@@ -20,7 +19,6 @@ void RegisterDestPages() {
     RegisterWizardClass<TDestSchemaUIPackage>("DestSchemaUIPackage");
     RegisterWizardClass<TDestTableUIPackage>("DestTableUIPackage");
     RegisterWizardClass<TFieldMapUIPackage>("FieldMapUIPackage");
-    RegisterWizardClass<T1ItemDestSetController>("1ItemDestSetController");
     RegisterWizardClass<TTableDestController>("TableDestController");
     RegisterWizardClass<TDestSchemaController>("DestSchemaController");
     RegisterWizardClass<TDestTableController>("DestTableController");

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <exception>
 #include <memory>
+#include <stdexcept>
 
 namespace kestrin {
 
@@ -38,7 +39,7 @@ struct TShotState {
 
 } // namespace
 
-void ShootDestPages(const QString& folder, QWidget* parent, std::function<void()> done) {
+void ShootDestPages(const QString& folder, std::function<void()> done) {
     auto state = std::make_shared<TShotState>();
     try {
         const QString file = state->Folder.filePath("orders.csv");
@@ -90,6 +91,9 @@ void ShootDestPages(const QString& folder, QWidget* parent, std::function<void()
             }
         });
         try {
+            if (DestDBObjectFactory() == nullptr) {
+                throw std::runtime_error("Not logged on");
+            }
             TDestTableCreator creator(*DestDBObjectFactory(), state->Page.get());
             creator.Schema = "sales";
             creator.SetSourceOptions(state->Source.get());

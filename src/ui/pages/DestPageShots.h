@@ -4,7 +4,6 @@
 #include <QString>
 #include <functional>
 
-class QWidget;
 
 namespace kestrin {
 
@@ -12,6 +11,6 @@ namespace kestrin {
 /// database's "sales" schema) and the create-table dialog proposed from that file, saving
 /// dest-page.png and create-table.png into `folder`; calls `done` afterwards. Uses the
 /// application's destination factory.
-void ShootDestPages(const QString& folder, QWidget* parent, std::function<void()> done);
+void ShootDestPages(const QString& folder, std::function<void()> done);
 
 } // namespace kestrin

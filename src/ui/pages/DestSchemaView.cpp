@@ -24,7 +24,8 @@ TDestSchemaView::TDestSchemaView(TDestSchemaUIPackage& package, TDBDictionary* d
         for (const std::string& schema : FDictionary->GetSchemas()) {
             FPackage.cbbDestSchema->addItem(Q(schema));
         }
-        FPackage.cbbDestSchema->setCurrentIndex(FPackage.cbbDestSchema->findText(Q(FDictionary->GetDefaultSchema())));
+        FPackage.cbbDestSchema->setCurrentIndex(
+            FPackage.cbbDestSchema->findText(Q(FDictionary->GetDefaultSchema())));
         FillTableList();
     }
     RegisterEvent(FPackage.cbbDestSchema, [this] {

@@ -18,7 +18,8 @@ using destpage::Q;
 using destpage::S;
 
 TDestTableView::TDestTableView(TDestTableUIPackage& package, TDBObjectFactory* factory)
-    : FPackage(package), FFactory(factory), FDictionary(factory != nullptr ? factory->GetDBDictionary() : nullptr) {
+    : FPackage(package), FFactory(factory),
+      FDictionary(factory != nullptr ? factory->GetDBDictionary() : nullptr) {
     if (FDictionary != nullptr) {
         FCurrentSchema = FDictionary->GetDefaultSchema();
     }
@@ -137,7 +138,8 @@ void TDestTableView::FillUpdateKeys() {
 }
 
 std::string TDestTableView::TableName() const {
-    return FPackage.cbbDestTable->currentIndex() < 0 ? std::string() : S(FPackage.cbbDestTable->currentText());
+    return FPackage.cbbDestTable->currentIndex() < 0 ? std::string()
+                                                     : S(FPackage.cbbDestTable->currentText());
 }
 
 std::string TDestTableView::LoadType() const {

@@ -83,8 +83,8 @@ void TFieldMapController::AutoMap() {
         if (!view.MapRowToName(row, name)) {
             std::string flat = name;
             std::replace_if(
-                flat.begin(), flat.end(), [](char c) { return c == '.' || c == ':' || c == '\\' || c == '/'; },
-                '_');
+                flat.begin(), flat.end(),
+                [](char c) { return c == '.' || c == ':' || c == '\\' || c == '/'; }, '_');
             if (!view.MapRowToName(row, flat) && static_cast<int>(fields.size()) == rows) {
                 view.SetTableField(row, fields[static_cast<std::size_t>(row)]);
             }

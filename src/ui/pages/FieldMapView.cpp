@@ -266,9 +266,10 @@ bool TFieldMapView::CheckInput() {
                 const int later = std::max(i, j);
                 const int earlier = std::min(i, j);
                 SelectRow(later);
-                destpage::ShowPageMessage(page, QString("field #%1 should not same as field #%2 please change it.")
-                                                    .arg(later + 1)
-                                                    .arg(earlier + 1));
+                destpage::ShowPageMessage(page,
+                                          QString("field #%1 should not same as field #%2 please change it.")
+                                              .arg(later + 1)
+                                              .arg(earlier + 1));
                 return false;
             }
         }

@@ -12,7 +12,8 @@ class TDBObjectFactory;
 class TNewTableCreator {
 public:
     /// The factory is borrowed; dialogs open over `parent`.
-    TNewTableCreator(TDBObjectFactory& factory, QWidget* parent = nullptr) : FFactory(factory), FParent(parent) {}
+    TNewTableCreator(TDBObjectFactory& factory, QWidget* parent = nullptr)
+        : FFactory(factory), FParent(parent) {}
 
     /// The schema the dialog selects first; the dictionary's default when empty.
     std::string Schema;

@@ -37,6 +37,10 @@ void TTableDestController::SetSourceOptions(TSourceOptions* options) {
     FTableController->SetSourceOptions(options);
 }
 
+void TTableDestController::SetSourceDestOptions(TSourceOptions* source, TDestOptions*) {
+    SetSourceOptions(source);
+}
+
 void TTableDestController::SourceChanged() {
     FTableController->SourceChanged();
 }
@@ -63,8 +67,8 @@ void TTableDestController::ShowResult() {
     }
     TSqlForm form(UIPackage() != nullptr ? UIPackage()->Page() : nullptr);
     form.BindFactory(*factory);
-    form.SetSqlText(QString::fromStdString(
-        "select * from " + factory->GetDBDictionary()->GetFullTableName(dest.SchemaName(), dest.TableName())));
+    form.SetSqlText(QString::fromStdString("select * from " + factory->GetDBDictionary()->GetFullTableName(
+                                                                  dest.SchemaName(), dest.TableName())));
     form.ShowResultModal();
 }
 

@@ -18,6 +18,9 @@ public:
     /// The table destination options; the children get its schema and table groups.
     void SetOptions(TDataConvertModel* options) override;
     void SetSourceOptions(TSourceOptions* options);
+    /// The source options are the ones new tables are made from; the destination options are
+    /// those of SetOptions.
+    void SetSourceDestOptions(TSourceOptions* source, TDestOptions* dest) override;
     void SourceChanged() override;
     /// Shows the destination table's rows in a query window, modally.
     void ShowResult() override;
