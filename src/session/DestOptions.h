@@ -62,6 +62,9 @@ public:
     std::string DestFieldFormat(int i) const;
     std::string DestFieldNullIf(int i) const;
     bool IsDestFieldFlagged(int i) const;
+    /// Whether a destination field is of a date/time type, and the format it proposes; null
+    /// treats no field as one.
+    TDateFormatMatcher* GetDateMatcher() const { return DateMatcher; }
     /// The value of `name` in a name=value list (letter case ignored); empty when absent.
     static std::string ListValue(const std::vector<std::string>& list, const std::string& name);
     /// Sets `name`=`value` in a name=value list, replacing an entry of the same name; an empty

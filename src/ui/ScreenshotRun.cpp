@@ -8,6 +8,7 @@
 #include "ui/forms/SelectSourceFileTypeDlg.h"
 #include "ui/forms/SessionSaveDlg.h"
 #include "ui/forms/SqlForm.h"
+#include "ui/pages/DestPageShots.h"
 #include "ui/wizard/WizardDlg.h"
 
 #include <QApplication>
@@ -102,7 +103,10 @@ bool StartScreenshotRun(TMainForm& form) {
             Save(*page, folder, "wizard-page");
             Save(form.SelectSourceFileTypeDlg(), folder, "select-convert-type");
             Save(*save, folder, "session-save-dialog");
-            QApplication::quit();
+            page->close();
+            form.SelectSourceFileTypeDlg().close();
+            save->close();
+            ShootDestPages(folder, [] { QApplication::quit(); });
         });
     });
     return true;

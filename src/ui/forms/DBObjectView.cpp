@@ -6,6 +6,7 @@
 #include "pgaccess/DBObjectFactory.h"
 #include "pgaccess/UniSqlExecutor.h"
 #include "ui/forms/TableStructDlg.h"
+#include "ui/pages/NewTableCreator.h"
 
 #include <QAction>
 #include <QApplication>
@@ -275,10 +276,14 @@ void TDBObjectView::ViewTableStruct() {
 }
 
 void TDBObjectView::CreateTable() {
-    // Creating a table by hand needs the table designer of the import wizard, which this version
-    // does not have yet: say so rather than open something that does nothing.
-    QMessageBox::information(FTree.window(), QApplication::applicationDisplayName(),
-                             tr("Creating a table by hand is not available in this version of Kestrin."));
+    if (FFactory == nullptr) {
+        return;
+    }
+    TNewTableCreator creator(*FFactory, FTree.window());
+    creator.Schema = FCurrentSchema;
+    if (creator.Execute()) {
+        Refresh();
+    }
 }
 
 } // namespace kestrin
