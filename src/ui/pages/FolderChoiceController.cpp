@@ -46,6 +46,8 @@ TFolderChoiceView& TFolderChoiceController::FolderView() const {
 }
 
 void TFolderChoiceController::DoSaveSessionOptions() {
+    if (View() == nullptr)
+        return; // a part no page shows
     auto& options = OptionsAs<TFolderChoiceOptions>();
     auto& p = PackageAs<TFolderChoiceUIPackage>();
     options.DataFolder = FolderText(*p.edtDataFolder);
@@ -58,6 +60,8 @@ void TFolderChoiceController::DoSaveSessionOptions() {
 }
 
 void TFolderChoiceController::DoLoadSessionOptions() {
+    if (View() == nullptr)
+        return; // a part no page shows
     auto& options = OptionsAs<TFolderChoiceOptions>();
     auto& p = PackageAs<TFolderChoiceUIPackage>();
     TFolderChoiceView& view = FolderView();

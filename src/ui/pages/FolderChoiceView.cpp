@@ -32,7 +32,8 @@ TFolderChoiceView::TFolderChoiceView(TFolderChoiceUIPackage& package)
         QObject::connect(p.btnStopScan, &QPushButton::clicked, FContext.get(), [this] { StopScan(); });
     }
     FHintTimer->setSingleShot(true);
-    QObject::connect(FHintTimer.get(), &QTimer::timeout, FContext.get(), [this] { FPackage.hintPreview->hide(); });
+    QObject::connect(FHintTimer.get(), &QTimer::timeout, FContext.get(),
+                     [this] { FPackage.hintPreview->hide(); });
     p.hintPreview->hide();
     p.chkWithoutExt->setEnabled(p.chkFileNameAsColumn->isChecked());
     p.edtMoveToFolder->setEnabled(p.chkMoveFiles->isChecked());
@@ -77,7 +78,8 @@ void TFolderChoiceView::Preview() {
     JoinWorker();
     ClearScanResult();
     auto scanner = std::make_shared<TFolderScanner>();
-    scanner->Folder = TFolderChoiceOptions::ScanFolderOf(FPackage.edtDataFolder->text().trimmed().toStdString());
+    scanner->Folder =
+        TFolderChoiceOptions::ScanFolderOf(FPackage.edtDataFolder->text().trimmed().toStdString());
     scanner->Mask = FPackage.cbbFilter->currentText().toStdString();
     scanner->IncludeSubFolders = FPackage.chkRecursive->isChecked();
     scanner->SkipFiles = SkipFiles;
@@ -125,8 +127,8 @@ void TFolderChoiceView::ScanFinished(const std::shared_ptr<TFolderScanner>& resu
             OnScanned(FScanner);
         ChangedShowingErrors();
     } else {
-        ShowPageMessage(FPackage.Page(), "No " + FPackage.cbbFilter->currentText().toStdString() +
-                                             " file in this folder.");
+        ShowPageMessage(FPackage.Page(),
+                        "No " + FPackage.cbbFilter->currentText().toStdString() + " file in this folder.");
     }
 }
 

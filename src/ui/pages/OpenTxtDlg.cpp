@@ -5,11 +5,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -52,9 +54,10 @@ TOpenTxtDlg::TOpenTxtDlg(QWidget* parent) : TWizardDlg(parent) {
     QGridLayout* grid = WorkLayout();
 
     // Row 0: the data file.
-    QWidget* fileField = NewPathField(work, "edtDataFile", "Open a file", TPathKind::OpenFile, DataFileFilter);
-    auto* lblDataFile = NewLabel(work, "Open a file", fileField->findChild<QLineEdit*>("edtDataFile"),
-                                 "lblDataFile");
+    QWidget* fileField =
+        NewPathField(work, "edtDataFile", "Open a file", TPathKind::OpenFile, DataFileFilter);
+    auto* lblDataFile =
+        NewLabel(work, "Open a file", fileField->findChild<QLineEdit*>("edtDataFile"), "lblDataFile");
     grid->addWidget(lblDataFile, 0, 0);
     grid->addWidget(fileField, 0, 1, 1, 3);
 
@@ -96,7 +99,8 @@ TOpenTxtDlg::TOpenTxtDlg(QWidget* parent) : TWizardDlg(parent) {
     edtFileData->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     // The start row stays highlighted while another control has the focus.
     QPalette palette = edtFileData->palette();
-    palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
+    palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                     palette.color(QPalette::Active, QPalette::Highlight));
     palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
                      palette.color(QPalette::Active, QPalette::HighlightedText));
     edtFileData->setPalette(palette);

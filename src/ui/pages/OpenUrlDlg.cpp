@@ -34,7 +34,8 @@ std::string Lower(std::string text) {
 
 } // namespace
 
-TOpenUrlDlg::TOpenUrlDlg(QWidget* parent) : TWizardDlg(parent), FDownloader(std::make_unique<TFileDownloader>()) {
+TOpenUrlDlg::TOpenUrlDlg(QWidget* parent)
+    : TWizardDlg(parent), FDownloader(std::make_unique<TFileDownloader>()) {
     setObjectName("OpenUrlDlg");
     QWidget* work = pnlWork;
     QGridLayout* grid = WorkLayout();
@@ -100,18 +101,21 @@ TOpenUrlDlg::TOpenUrlDlg(QWidget* parent) : TWizardDlg(parent), FDownloader(std:
     FMonitor.Start = [this] {
         FPostedPercent = -1;
         FWorkerTotal = 100;
-        QMetaObject::invokeMethod(this, [this] { ShowPosition(0); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { ShowPosition(0); }, Qt::QueuedConnection);
     };
     FMonitor.SetTotal = [this](std::int64_t total) {
         FWorkerTotal = total > 0 ? total : 100;
-        QMetaObject::invokeMethod(this, [this, total] { ShowTotal(total); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, total] { ShowTotal(total); }, Qt::QueuedConnection);
     };
     FMonitor.SetProgress = [this](std::int64_t position) {
         const int percent = static_cast<int>(std::clamp<std::int64_t>(position * 100 / FWorkerTotal, 0, 100));
         if (percent == FPostedPercent)
             return;
         FPostedPercent = percent;
-        QMetaObject::invokeMethod(this, [this, position] { ShowPosition(position); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, position] { ShowPosition(position); }, Qt::QueuedConnection);
     };
     FMonitor.SetFinal = [this](std::int64_t position) {
         QMetaObject::invokeMethod(
@@ -123,7 +127,8 @@ TOpenUrlDlg::TOpenUrlDlg(QWidget* parent) : TWizardDlg(parent), FDownloader(std:
             Qt::QueuedConnection);
     };
     FMonitor.ShowStatus = [this](const std::string& status) {
-        QMetaObject::invokeMethod(this, [this, status] { lblMessage->setText(Q(status)); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, status] { lblMessage->setText(Q(status)); }, Qt::QueuedConnection);
     };
     FDownloader->SetProgressMonitor(&FMonitor);
 }

@@ -2,6 +2,7 @@
 // The URL page of the single-file wizard: downloads the data file from a web address into a local
 // file, on a worker thread, with progress and Stop.
 
+#include "session/ConvertSessionObjectFactory.h"
 #include "textsource/FileDownloader.h"
 #include "ui/wizard/WizardDlg.h"
 
@@ -18,7 +19,7 @@ class QProgressBar;
 
 namespace kestrin {
 
-class TOpenUrlDlg : public TWizardDlg {
+class TOpenUrlDlg : public TWizardDlg, public TSessionRoleParams {
     Q_OBJECT
 public:
     explicit TOpenUrlDlg(QWidget* parent = nullptr);
@@ -27,6 +28,11 @@ public:
 
     /// The wizard's source type; it gives the save-to file its extension.
     void SetSourceType(const std::string& sourceType) { FSourceType = sourceType; }
+    /// `itemType` is the source type.
+    void SetRoleParams(const std::string& itemType, const std::string&) override {
+        if (!itemType.empty())
+            FSourceType = itemType;
+    }
     std::string Url() const;
     std::string SaveToFileName() const;
     void SetUrl(const std::string& url);

@@ -39,8 +39,8 @@ QWidget* NewPathField(QWidget* parent, const QString& name, const QString& acces
 }
 
 void ShowPageMessage(QWidget* page, const std::string& text) {
-    QMessageBox::information(page ? page->window() : nullptr, page ? page->window()->windowTitle() : "Kestrin",
-                             Q(text));
+    QMessageBox::information(page ? page->window() : nullptr,
+                             page ? page->window()->windowTitle() : "Kestrin", Q(text));
 }
 
 } // namespace kestrin

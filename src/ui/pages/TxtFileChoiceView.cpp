@@ -7,13 +7,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 
 namespace kestrin {
 
 namespace {
 
-bool FileExists(const std::string& name) {
+bool IsRegularFile(const std::string& name) {
     std::error_code ec;
     return std::filesystem::is_regular_file(name, ec);
 }
@@ -52,7 +53,7 @@ bool TTxtFileChoiceView::CheckFile() {
     bool readable = false;
     if (name.empty()) {
         text.clear();
-    } else if (!FileExists(name)) {
+    } else if (!IsRegularFile(name)) {
         text = "File " + name + " not exists.";
     } else {
         std::error_code ec;
@@ -85,7 +86,7 @@ bool TTxtFileChoiceView::CheckInput() {
     std::string message;
     if (name.empty())
         message = "select data file";
-    else if (!FileExists(name))
+    else if (!IsRegularFile(name))
         message = "File " + name + " not exists.";
     else if (!LooksLikeText(name))
         message = "File " + name + " is not a text file.";

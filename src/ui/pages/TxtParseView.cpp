@@ -20,6 +20,8 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <exception>
 #include <filesystem>
 
@@ -51,11 +53,10 @@ TTxtParseView::TTxtParseView(TTxtParseUIPackage& package)
     RegisterEvent(p.cbbDelimiter, [this] { ParseChanged(); });
     RegisterEvent(p.cbbQuote, [this] { ParseChanged(); });
     RegisterEvent(p.edtFieldCount, [this] { ParseChanged(); });
-    // The custom buttons stay live while the view is muted: they are no fill of the controls.
-    QObject::connect(p.btnDelimiterCustom, &QPushButton::clicked, p.btnDelimiterCustom,
-                     [this] { AddCustom(FPackage.cbbDelimiter, "Custom Delimiter", "Delimiter"); });
-    QObject::connect(p.btnQuoteCustom, &QPushButton::clicked, p.btnQuoteCustom,
-                     [this] { AddCustom(FPackage.cbbQuote, "Custom Quote Char", "Quote Char"); });
+    RegisterEvent(p.btnDelimiterCustom,
+                  [this] { AddCustom(FPackage.cbbDelimiter, "Custom Delimiter", "Delimiter"); });
+    RegisterEvent(p.btnQuoteCustom,
+                  [this] { AddCustom(FPackage.cbbQuote, "Custom Quote Char", "Quote Char"); });
 }
 
 void TTxtParseView::Reset() {
@@ -71,12 +72,17 @@ void TTxtParseView::Reset() {
     p.edtFieldCount->setEnabled(false);
 }
 
+bool TTxtParseView::IsReadableTextFile(const std::string& fileName) {
+    std::error_code ec;
+    return IsFile(fileName) && std::filesystem::file_size(fileName, ec) > 0 && !ec && LooksLikeText(fileName);
+}
+
 void TTxtParseView::SetFile(const std::string& fileName) {
     Reset();
     // A new file starts every detection afresh.
     FDetector = std::make_unique<TTxtReadParser>();
     FFileName.clear();
-    if (IsFile(fileName) && std::filesystem::file_size(fileName) > 0 && LooksLikeText(fileName)) {
+    if (IsReadableTextFile(fileName)) {
         FFileName = fileName;
         LoadRawPreview();
         Detect();
@@ -90,9 +96,9 @@ void TTxtParseView::SetFile(const std::string& fileName) {
         FPackage.grdRecords->setColumnCount(0);
     }
     if (FPackage.lblRecordsMessage) {
-        FPackage.lblRecordsMessage->setText(
-            IsFile(fileName) && !LooksLikeText(fileName) ? Q("File " + fileName + " is not a text file.")
-                                                         : QString());
+        FPackage.lblRecordsMessage->setText(IsFile(fileName) && !LooksLikeText(fileName)
+                                                ? Q("File " + fileName + " is not a text file.")
+                                                : QString());
         FPackage.lblRecordsMessage->setVisible(!FPackage.lblRecordsMessage->text().isEmpty());
     }
 }
@@ -196,8 +202,9 @@ void TTxtParseView::LoadRecordPreview() {
                 const auto& row = records.Rows[static_cast<std::size_t>(r)];
                 for (int c = 0; c < columns; ++c) {
                     const std::string& value = row[static_cast<std::size_t>(c)];
-                    grid->setItem(r, c, new QTableWidgetItem(QString::fromUtf8(value.data(),
-                                                                               static_cast<qsizetype>(value.size()))));
+                    grid->setItem(r, c,
+                                  new QTableWidgetItem(
+                                      QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()))));
                 }
             }
             grid->resizeColumnsToContents();
@@ -240,7 +247,8 @@ void TTxtParseView::StartRowChanged() {
 
 void TTxtParseView::AddCustom(QComboBox* combo, const QString& title, const QString& prompt) {
     bool ok = false;
-    const QString text = QInputDialog::getText(FPackage.Page(), title, prompt, QLineEdit::Normal, QString(), &ok);
+    const QString text =
+        QInputDialog::getText(FPackage.Page(), title, prompt, QLineEdit::Normal, QString(), &ok);
     if (!ok)
         return;
     {
@@ -285,8 +293,8 @@ void TTxtParseView::LoadFrom(const TTxtParseOptions& options) {
     {
         TMutedEvents muted(*this);
         TTxtParseUIPackage& p = FPackage;
-        p.cbbEncoding->setCurrentText(Q(options.EncodingName.empty() ? std::string("Auto Detect")
-                                                                     : options.EncodingName));
+        p.cbbEncoding->setCurrentText(
+            Q(options.EncodingName.empty() ? std::string("Auto Detect") : options.EncodingName));
         p.edtStartRow->setValue(options.StartRow);
         p.chkHeader->setChecked(options.HasHeader);
         p.chkMultiLine->setChecked(options.MultiLine);

@@ -29,8 +29,10 @@ public:
 
     explicit TTxtParseView(TTxtParseUIPackage& package);
 
-    /// Resets the controls; when the file exists, remembers it, runs the detection and shows
-    /// the previews.
+    /// A file that exists, is not empty and holds text.
+    static bool IsReadableTextFile(const std::string& fileName);
+    /// Resets the controls; when the file is readable text, remembers it, runs the detection and
+    /// shows the previews.
     void SetFile(const std::string& fileName);
     const std::string& FileName() const { return FFileName; }
     /// Puts every control back to its first state (events stay as they are).

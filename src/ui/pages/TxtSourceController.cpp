@@ -27,10 +27,14 @@ std::string TTxtFileChoiceController::DataFile() const {
 }
 
 void TTxtFileChoiceController::DoSaveSessionOptions() {
+    if (View() == nullptr)
+        return; // a part no page shows
     OptionsAs<TTxtFileChoiceOptions>().FileName = FileView().DataFile();
 }
 
 void TTxtFileChoiceController::DoLoadSessionOptions() {
+    if (View() == nullptr)
+        return; // a part no page shows
     TMutedEvents muted(*View());
     FileView().SetDataFile(OptionsAs<TTxtFileChoiceOptions>().FileName);
 }
@@ -51,16 +55,21 @@ void TTxtParseController::SetFile(const std::string& fileName) {
 }
 
 void TTxtParseController::DoSaveSessionOptions() {
+    if (View() == nullptr)
+        return; // a part no page shows
     ParseView().SaveTo(OptionsAs<TTxtParseOptions>());
 }
 
 void TTxtParseController::DoLoadSessionOptions() {
+    if (View() == nullptr)
+        return; // a part no page shows
     TMutedEvents muted(*View());
     ParseView().LoadFrom(OptionsAs<TTxtParseOptions>());
 }
 
 TTxtSourceController::TTxtSourceController()
-    : FFileChoice(std::make_unique<TTxtFileChoiceController>()), FParse(std::make_unique<TTxtParseController>()) {
+    : FFileChoice(std::make_unique<TTxtFileChoiceController>()),
+      FParse(std::make_unique<TTxtParseController>()) {
     AddSubController(*FFileChoice);
     AddSubController(*FParse);
     // A new file renames the source and starts the parse settings afresh; the parse controller's
@@ -75,9 +84,13 @@ void TTxtSourceController::SetOptions(TDataConvertModel* options) {
     auto& source = OptionsAs<TTxtSourceOptions>();
     FFileChoice->SetOptions(&source.FileChoice());
     FParse->SetOptions(&source.ParseOptions());
+    // The template of a folder session says so.
+    SetSetType(source.SetType);
 }
 
 void TTxtSourceController::SetSetType(const std::string& setType) {
+    if (setType == FSetType)
+        return;
     FSetType = setType;
     if (setType == SetType1To1)
         return;
@@ -92,7 +105,8 @@ void TTxtSourceController::InitUIForSubControllers() {
 }
 
 void TTxtSourceController::FileChanged(const std::string& fileName) {
-    if (Options() != nullptr)
+    // A file that cannot be read names nothing; the parse page only clears its previews.
+    if (Options() != nullptr && TTxtParseView::IsReadableTextFile(fileName))
         OptionsAs<TTxtSourceOptions>().Name = std::filesystem::path(fileName).stem().string();
     FParse->SetFile(fileName);
 }

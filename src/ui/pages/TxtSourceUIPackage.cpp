@@ -1,6 +1,7 @@
 #include "ui/pages/TxtSourceUIPackage.h"
 
 #include "session/SourceOptions.h"
+#include "ui/pages/OpenTxtDlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -50,8 +51,16 @@ void TTxtParseUIPackage::BindControls(QWidget& page) {
     lblRecordsMessage = FindOptionalControl<QLabel>(page, "lblRecordsMessage");
 }
 
+void TTxtSourceUIPackage::SetRoleParams(const std::string&, const std::string& option) {
+    if (!option.empty())
+        SetType = option;
+}
+
 void TTxtSourceUIPackage::BindControls(QWidget& page) {
     SetPage(page);
+    if (auto* dlg = qobject_cast<TOpenTxtDlg*>(&page);
+        dlg && SetType == SetType1To1 && dlg->ItemType() == "TxtSet")
+        SetType = SetTypeNTo1;
     Parse.BindControls(page);
     if (SetType == SetTypeNToN) {
         Parse.chkMultiLine->hide();

@@ -1,6 +1,7 @@
 #pragma once
 // The named controls of the text source page: the file choice part and the parse part.
 
+#include "session/ConvertSessionObjectFactory.h"
 #include "ui/wizard/UIPackage.h"
 
 #include <QWidget>
@@ -50,9 +51,13 @@ public:
 };
 
 /// The whole text source page for one set type ("SetType1To1", "SetTypeNTo1", "SetTypeNToN").
-class TTxtSourceUIPackage : public TPartUIPackage {
+/// Made by name, it takes the set type from its role parameters; without one, the folder
+/// wizard's first-file page (a page of item type "TxtSet") makes it "SetTypeNTo1".
+class TTxtSourceUIPackage : public TPartUIPackage, public TSessionRoleParams {
 public:
     std::string SetType = "SetType1To1";
+    /// `option`, when given, is the set type.
+    void SetRoleParams(const std::string& itemType, const std::string& option) override;
     TTxtFileChoiceUIPackage FileChoice;
     TTxtParseUIPackage Parse;
 
