@@ -103,12 +103,14 @@ protected:
         Controller.OnChange = [this](TObject*) { ++Changes; };
     }
 
+public:
     template <class T> T* Find(const char* name) const {
         T* found = Page->findChild<T*>(name);
         EXPECT_NE(found, nullptr) << name;
         return found;
     }
 
+protected:
     void ChooseFile(const std::string& path) {
         Find<QLineEdit>("edtDataFile")->setText(QString::fromStdString(path));
     }
