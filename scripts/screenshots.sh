@@ -7,7 +7,8 @@
 #       Starts the server, creates a few tables and views in two schemas, runs the window under
 #       Xvfb at 1280 x 800 with KESTRIN_SCREENSHOTS set and writes logon-dialog.png (when the
 #       window has its logon dialog), start-dialog.png, main-window.png, sql-window.png,
-#       wizard-page.png, select-convert-type.png, session-save-dialog.png, dest-page.png and
+#       wizard-page.png, select-convert-type.png, session-save-dialog.png, the source pages
+#       open-txt-page.png, open-folder-page.png and open-url-page.png, dest-page.png and
 #       create-table.png.
 set -euo pipefail
 

@@ -123,15 +123,33 @@ bool TFolderChoiceOptions::SameAs(const TDataConvertModel& other) const {
            MoveFiles == o.MoveFiles && MoveToFolder == o.MoveToFolder;
 }
 
+std::string TFolderChoiceOptions::ScanFolderOf(const std::string& dataFolder) {
+    return FullFolderPath(dataFolder);
+}
+
+void TFolderChoiceOptions::TakeScan(TFolderScanner scan) {
+    FTakenScan = std::make_unique<TFolderScanner>(std::move(scan));
+}
+
 void TFolderChoiceOptions::Refresh() {
-    Scanner.Clear();
+    std::unique_ptr<TFolderScanner> taken = std::move(FTakenScan);
     // Resolved once, so the listed files stay valid whatever the current folder is later on.
-    Scanner.Folder = FullFolderPath(DataFolder);
-    Scanner.Mask = Filter;
-    Scanner.IncludeSubFolders = Recursive;
-    // An unset folder lists nothing rather than the root of the file system.
-    if (!DataFolder.empty()) {
-        Scanner.Scan();
+    const std::string folder = FullFolderPath(DataFolder);
+    // The session's own files must have been left out as this scanner leaves them out.
+    if (taken && !DataFolder.empty() && taken->Folder == folder && taken->Mask == Filter &&
+        taken->IncludeSubFolders == Recursive && taken->SkipFiles == Scanner.SkipFiles &&
+        taken->AllowEmptyFirstFile == Scanner.AllowEmptyFirstFile) {
+        Scanner = std::move(*taken);
+        Scanner.StopFlag = nullptr;
+    } else {
+        Scanner.Clear();
+        Scanner.Folder = folder;
+        Scanner.Mask = Filter;
+        Scanner.IncludeSubFolders = Recursive;
+        // An unset folder lists nothing rather than the root of the file system.
+        if (!DataFolder.empty()) {
+            Scanner.Scan();
+        }
     }
     FRelativeNames.clear();
     for (const auto& file : Scanner.Files) {

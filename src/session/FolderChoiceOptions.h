@@ -5,6 +5,7 @@
 #include "session/DataConvertModel.h"
 #include "session/FolderScanner.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,8 +60,15 @@ public:
     /// Reads the keys (an empty "Filter" comes from the older "Ext"), then scans the folder.
     void LoadFromFile(const std::string& fileName, const std::string& section) override;
     bool SameAs(const TDataConvertModel& other) const override;
-    /// Scans the folder again.
+    /// Scans the folder again, or takes the scan handed over by TakeScan.
     void Refresh() override;
+    /// A finished scan made elsewhere (the window scans on a worker thread, so that a large tree
+    /// never blocks it): the next Refresh takes its result instead of scanning again, provided it
+    /// was made of ScanFolderOf(DataFolder) with Filter, Recursive and the scanner's SkipFiles
+    /// and AllowEmptyFirstFile as they are then.
+    void TakeScan(TFolderScanner scan);
+    /// The folder a scan of `dataFolder` lists: its full path ending in "/".
+    static std::string ScanFolderOf(const std::string& dataFolder);
     /// Leaves the session's log file out of the list (without scanning again), unless the file holds
     /// something else than log lines (a data file named as log file stays an item, and the run
     /// refuses to write its log there).
@@ -91,6 +99,8 @@ private:
 
     /// The item names relative to DataFolder, in scan order.
     std::vector<std::string> FRelativeNames;
+    /// Handed over by TakeScan until the next Refresh.
+    std::unique_ptr<TFolderScanner> FTakenScan;
 };
 
 } // namespace kestrin

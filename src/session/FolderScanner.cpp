@@ -119,6 +119,9 @@ void TFolderScanner::Scan() {
 }
 
 void TFolderScanner::ScanFolder(const std::string& folder, std::vector<std::string>& visited) {
+    if (StopFlag != nullptr && StopFlag->load()) {
+        return;
+    }
     // A folder reached twice through a link would repeat its files, or never end.
     std::error_code error;
     const std::string canonical = fs::canonical(folder, error).string();

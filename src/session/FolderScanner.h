@@ -4,6 +4,7 @@
 
 #include "platform/Folders.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ public:
     bool AllowEmptyFirstFile = false;
     /// Files that are never listed: the session file and log files of the session that scans.
     std::vector<std::string> SkipFiles;
+    /// Borrowed; once it is set, Scan goes into no further folder (a window's Stop while a large
+    /// tree is scanned on another thread). The result then holds what was found so far.
+    const std::atomic<bool>* StopFlag = nullptr;
 
     int FileCount = 0;
     /// The first taken file that is not empty; empty when there is none.

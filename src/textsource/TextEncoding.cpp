@@ -137,6 +137,22 @@ std::string GuessFileEncoding(const std::string& fileName) {
     return GuessEncodingFromHead(ReadHead(fileName, 4));
 }
 
+bool LooksLikeTextHead(std::string_view head) {
+    const std::string encoding = GuessEncodingFromHead(head);
+    if (encoding != kEncodingUnicode && encoding != kEncodingUnicodeBigEndian)
+        return head.find('\0') == std::string_view::npos;
+    // Whole two-byte units only; the byte-order mark holds no zero unit.
+    for (std::size_t i = 0; i + 1 < head.size(); i += 2) {
+        if (head[i] == '\0' && head[i + 1] == '\0')
+            return false;
+    }
+    return true;
+}
+
+bool LooksLikeText(const std::string& fileName) {
+    return LooksLikeTextHead(ReadHead(fileName, 65536));
+}
+
 namespace {
 
 bool IsStrictUtf8Scalar(std::string_view bytes) {

@@ -43,6 +43,12 @@ std::string GuessFileEncoding(const std::string& fileName);
 /// The same guess from the first bytes of a file (all of them when shorter than 4).
 std::string GuessEncodingFromHead(std::string_view head);
 
+/// False for a file whose first 64 KB hold a NUL character under the encoding guessed from them
+/// (a NUL byte, or a NUL code unit in UTF-16): a program, picture or archive rather than text.
+/// True for a file that cannot be opened (the caller reports that by itself).
+bool LooksLikeText(const std::string& fileName);
+bool LooksLikeTextHead(std::string_view head);
+
 /// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or code points above
 /// U+10FFFF, no sequence cut at the end). Scans ASCII runs a word at a time.
 bool IsStrictUtf8(std::string_view bytes);

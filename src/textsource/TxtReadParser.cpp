@@ -143,6 +143,7 @@ void TTxtReadParser::Refresh() {
         DetectColumnCount();
 
     TTxtReader reader;
+    reader.CountsLines = false;
     reader.EncodingName = EncodingName;
     reader.StartRow = StartRow;
     reader.Delimiter = Delimiter;

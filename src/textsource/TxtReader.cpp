@@ -47,7 +47,8 @@ TTxtReader::TTxtReader() = default;
 TTxtReader::~TTxtReader() = default;
 
 void TTxtReader::Open() {
-    LogFileInformation();
+    if (CountsLines)
+        LogFileInformation();
     FLineReader.reset();
     auto lines = std::make_unique<TBlockTextReader>();
     lines->Open(FFileName);

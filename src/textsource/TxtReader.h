@@ -52,7 +52,8 @@ public:
     std::int64_t RowCount() override;
     bool RowCountUncertain() const override { return false; }
     bool LogsPreview() const override { return false; }
-    bool NeedsLineCount() const override { return true; }
+    /// False when CountsLines is off.
+    bool NeedsLineCount() const override { return CountsLines; }
     /// Inline so that reading through a TTxtReader costs no call per value.
     std::string_view ColumnValue(int index) override {
         if (AddFileNameColumn) [[unlikely]]
@@ -83,6 +84,10 @@ public:
     /// U+0000 for none.
     char32_t Quote = 0;
     bool MultiLine = false;
+    /// Off for a reader that only looks at the first records (a preview, the parse detection):
+    /// the file's lines are then not counted, so a file of many gigabytes opens at once; RowCount
+    /// means nothing and the file is not described in the log (the import describes it).
+    bool CountsLines = true;
 
 private:
     /// Sets BracketChars when the bracketed part of the text is a log time stamp. The text only

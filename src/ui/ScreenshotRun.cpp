@@ -9,6 +9,7 @@
 #include "ui/forms/SessionSaveDlg.h"
 #include "ui/forms/SqlForm.h"
 #include "ui/pages/DestPageShots.h"
+#include "ui/pages/SourcePageShots.h"
 #include "ui/wizard/WizardDlg.h"
 
 #include <QApplication>
@@ -106,6 +107,7 @@ bool StartScreenshotRun(TMainForm& form) {
             page->close();
             form.SelectSourceFileTypeDlg().close();
             save->close();
+            SaveSourcePageShots(folder);
             ShootDestPages(folder, [] { QApplication::quit(); });
         });
     });

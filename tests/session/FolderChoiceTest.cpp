@@ -12,6 +12,7 @@
 #include "textsource/FileSourceOptions.h"
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace kestrin {
@@ -349,6 +350,43 @@ TEST_F(FolderSessionTest, NTo1MapMarksTheDestinationsPlaceInTheSet) {
     singleMap->SelectItem(0);
     EXPECT_FALSE(singleDests->DestOptions().InSet);
     EXPECT_FALSE(singleDests->DestOptions().FirstInSet);
+}
+
+TEST(FolderChoiceTakeScanTest, AMatchingScanIsTakenOnceAndAStaleOneIgnored) {
+    TTempDir dir;
+    WriteFile(dir.File("a.csv"), "v\n1\n");
+    TFolderChoiceOptions options;
+    options.DataFolder = dir.Path();
+    options.Filter = "*.csv";
+
+    // A scan handed over is used instead of scanning: its file list stands, even one the disk
+    // does not hold.
+    TFolderScanner scan;
+    scan.Folder = TFolderChoiceOptions::ScanFolderOf(dir.Path());
+    scan.Mask = "*.csv";
+    scan.Files = {dir.File("a.csv"), dir.File("z.csv")};
+    scan.FileCount = 2;
+    scan.FirstFile = dir.File("a.csv");
+    options.TakeScan(scan);
+    options.Refresh();
+    EXPECT_EQ(options.GetItemCount(), 2);
+    EXPECT_EQ(options.GetRelativeNames(), (std::vector<std::string>{"a.csv", "z.csv"}));
+    // Only once: the next refresh scans.
+    options.Refresh();
+    EXPECT_EQ(options.GetItemCount(), 1);
+
+    // A scan of other settings than the options hold by the time they refresh is not taken.
+    for (auto change : std::vector<std::function<void(TFolderScanner&)>>{
+             [](TFolderScanner& s) { s.Mask = "*.txt"; },
+             [](TFolderScanner& s) { s.IncludeSubFolders = true; },
+             [](TFolderScanner& s) { s.Folder += "sub/"; },
+             [](TFolderScanner& s) { s.SkipFiles = {"/elsewhere/s.ldm"}; }}) {
+        TFolderScanner stale = scan;
+        change(stale);
+        options.TakeScan(stale);
+        options.Refresh();
+        EXPECT_EQ(options.GetItemCount(), 1);
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -163,6 +164,24 @@ TEST(FolderScannerTest, MaskMatching) {
     EXPECT_TRUE(TFolderScanner::MatchesMask("a.b.c", "*.c"));
     EXPECT_FALSE(TFolderScanner::MatchesMask("a.csvx", "*.csv"));
     EXPECT_FALSE(TFolderScanner::MatchesMask("ab.csv", "?.csv"));
+}
+
+TEST(FolderScannerTest, ASetStopFlagEndsTheScanBeforeTheNextFolder) {
+    TTempDir dir;
+    WriteFile(dir.File("a.csv"), "x\n");
+    std::filesystem::create_directories(dir.File("sub"));
+    WriteFile(dir.File("sub/b.csv"), "x\n");
+    std::atomic<bool> stop{true};
+    TFolderScanner scanner;
+    scanner.Folder = dir.Path() + "/";
+    scanner.Mask = "*.csv";
+    scanner.IncludeSubFolders = true;
+    scanner.StopFlag = &stop;
+    scanner.Scan();
+    EXPECT_EQ(scanner.FileCount, 0);
+    stop = false;
+    scanner.Scan();
+    EXPECT_EQ(Relative(scanner), (std::vector<std::string>{"a.csv", "sub/b.csv"}));
 }
 
 } // namespace

@@ -148,5 +148,22 @@ TEST(TextEncodingTest, Utf16Decoding) {
     }
 }
 
+TEST(TextEncodingTest, LooksLikeTextRefusesHeadsWithNulCharacters) {
+    using namespace std::string_literals;
+    const std::vector<std::pair<std::string, bool>> cases{
+        {"id,name\r\n1,alpha\r\n", true},
+        {"\xEF\xBB\xBFna\xC3\xAFve,caf\xC3\xA9\n", true},
+        {"\xFF\xFEi\0d\0,\0\n\0"s, true},          // UTF-16 LE with BOM
+        {"\0i\0d\0,\0n"s, true},                   // UTF-16 BE without BOM
+        {"\x89PNG\r\n\x1A\n\0\0\0\rIHDR"s, false}, // a picture
+        {"id,name\n1,al\0pha\n"s, false},          // NUL byte in 8-bit text
+        {"\xFF\xFEi\0\0\0d\0"s, false},            // NUL unit in UTF-16
+        {"", true},
+    };
+    for (const auto& [head, text] : cases) {
+        EXPECT_EQ(LooksLikeTextHead(head), text) << ::testing::PrintToString(head);
+    }
+}
+
 } // namespace
 } // namespace kestrin

@@ -97,6 +97,10 @@ void TDataConvertController::AddSubController(TDataConvertController& child) {
     child.OnChange = [this](TObject* sender) { ViewChanged(sender); };
 }
 
+void TDataConvertController::RemoveSubController(TDataConvertController& child) {
+    std::erase(FSubControllers, &child);
+}
+
 void TDataConvertController::CreateSubControllers(TConvertSessionObjectFactory&) {}
 void TDataConvertController::SetSourceDestOptions(TSourceOptions*, TDestOptions*) {}
 void TDataConvertController::SetSourceSetOptions(TSourceSetOptions*) {}

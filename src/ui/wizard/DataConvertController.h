@@ -116,6 +116,8 @@ protected:
     void SetView(std::unique_ptr<TDataConvertView> view);
     /// Adds a child (owned by the caller); its OnChange becomes this controller's ViewChanged.
     void AddSubController(TDataConvertController& child);
+    /// Takes a child out of loading, saving and checking; it stays bound and keeps its OnChange.
+    void RemoveSubController(TDataConvertController& child);
 
     /// The bound package as a T (raises the class registry's cast error otherwise).
     template <class T> T& PackageAs() const { return *TRttiUtil::AsType<T>(FUIPackage); }
