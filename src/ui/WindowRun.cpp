@@ -8,6 +8,7 @@
 #include "ui/forms/ErrorReportForm.h"
 #include "ui/forms/MainForm.h"
 #include "ui/forms/PostgresLogonForm.h"
+#include "ui/wizard/WizardRegistry.h"
 
 #include <QApplication>
 #include <QThread>
@@ -136,6 +137,7 @@ void InstallWindowRun() {
     TFerrolt::SetGuiRunner(&RunWindow);
     SetErrorReportHandler(&ShowReportWindow);
     TPostgresLogonForm::Register();
+    RegisterWizardClasses();
 }
 
 } // namespace kestrin
