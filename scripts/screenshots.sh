@@ -6,7 +6,8 @@
 #       (build it first, e.g. with scripts/run.sh or scripts/test.sh; this script builds nothing).
 #       Starts the server, creates a few tables and views in two schemas, runs the window under
 #       Xvfb at 1280 x 800 with KESTRIN_SCREENSHOTS set and writes logon-dialog.png (when the
-#       window has its logon dialog), start-dialog.png, main-window.png and sql-window.png.
+#       window has its logon dialog), start-dialog.png, main-window.png, sql-window.png and the
+#       import pages: summary-page.png, output-page.png, output-all-page.png, batch-file-dialog.png.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -6,6 +6,7 @@
 #include "ui/FormManager.h"
 #include "ui/forms/MainForm.h"
 #include "ui/forms/SqlForm.h"
+#include "ui/pages/RunPageScreenshots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -77,6 +78,7 @@ bool StartScreenshotRun(TMainForm& form) {
     });
     QTimer::singleShot(7500, &form, [&form, folder] {
         Save(form, folder, "sql-window");
+        SaveRunPageScreenshots(folder);
         QApplication::quit();
     });
     return true;
