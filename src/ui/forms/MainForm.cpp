@@ -9,13 +9,19 @@
 #include "pgaccess/DBFacade.h"
 #include "pgaccess/DBObjectFactory.h"
 #include "platform/CommandLine.h"
+#include "session/ConvertOptions.h"
+#include "session/ConvertSessionObjectFactory.h"
+#include "session/SessionManager.h"
 #include "ui/FormManager.h"
 #include "ui/MDIPager.h"
 #include "ui/forms/DBObjectView.h"
 #include "ui/forms/OptionsDlg.h"
+#include "ui/forms/SelectSourceFileTypeDlg.h"
 #include "ui/forms/SqlForm.h"
 #include "ui/forms/TaskListForm.h"
 #include "ui/forms/TextViewDlg.h"
+#include "ui/wizard/1To1Wizard.h"
+#include "ui/wizard/NTo1Wizard.h"
 
 #include <QAction>
 #include <QApplication>
@@ -79,6 +85,7 @@ TMainForm::TMainForm(TDBObjectFactory& factory, QWidget* parent)
       FDBFacade(std::make_unique<TDBFacade>()) {
     setObjectName("MainForm");
     FDBFacade->DBObjectFactory = &FFactory;
+    FSelectTypeDlg = new TSelectSourceFileTypeDlg(this);
     CreateActions();
     CreateClientArea();
     FFormManager = std::make_unique<TDBConvertFormManager>(*FFrame, *pgcChild);
@@ -152,13 +159,10 @@ void TMainForm::CreateActions() {
     connect(actLogoff, &QAction::triggered, this, &TMainForm::Logoff);
     connect(actQuery, &QAction::triggered, this, [this] { FFormManager->OpenQuery(); });
     connect(actOpenSql, &QAction::triggered, this, &TMainForm::OpenSql);
-    connect(actOpen1To1Session, &QAction::triggered, this,
-            [this] { NotAvailable(tr("Loading a file session")); });
-    connect(actOpenNTo1Session, &QAction::triggered, this,
-            [this] { NotAvailable(tr("Loading a folder session")); });
-    connect(act1To1, &QAction::triggered, this, [this] { NotAvailable(tr("The wizard Import From File")); });
-    connect(actNTo1, &QAction::triggered, this,
-            [this] { NotAvailable(tr("The wizard Import From Folder")); });
+    connect(actOpen1To1Session, &QAction::triggered, this, [this] { OpenSessionFile(false); });
+    connect(actOpenNTo1Session, &QAction::triggered, this, [this] { OpenSessionFile(true); });
+    connect(act1To1, &QAction::triggered, this, &TMainForm::Start1To1Wizard);
+    connect(actNTo1, &QAction::triggered, this, &TMainForm::StartNTo1Wizard);
     connect(actCreateBatchFile, &QAction::triggered, this,
             [this] { NotAvailable(tr("Creating a batch file")); });
     connect(actExit, &QAction::triggered, this, &QWidget::close);
@@ -439,6 +443,84 @@ void TMainForm::OpenSql() {
 void TMainForm::NotAvailable(const QString& what) {
     QMessageBox::information(this, QApplication::applicationDisplayName(),
                              tr("%1 is not available in this version of Kestrin.").arg(what));
+}
+
+void TMainForm::RunWizard(const std::function<std::unique_ptr<TConvertWizard>(TConvertSessionObjectFactory&,
+                                                                              TSessionManager&)>& make,
+                          const std::function<void(TConvertWizard&)>& show) {
+    TConvertSessionObjectFactory* factory = FSessionFactory;
+    TSessionManager* manager = FSessionManager;
+    if (factory == nullptr || manager == nullptr) {
+        try {
+            const TDBConvertApp& app = TDBConvertApp::DBConvertApp();
+            factory = dynamic_cast<TConvertSessionObjectFactory*>(app.SessionObjectFactory.get());
+            manager = app.SessionManager.get();
+        } catch (const std::exception&) {
+            // No application object: a window built on its own.
+        }
+    }
+    if (factory == nullptr || manager == nullptr) {
+        QMessageBox::warning(this, QApplication::applicationDisplayName(),
+                             tr("The program has no session factory: the wizards cannot start."));
+        return;
+    }
+    std::unique_ptr<TConvertWizard> wizard;
+    try {
+        wizard = make(*factory, *manager);
+        show(*wizard);
+    } catch (const std::exception& e) {
+        QMessageBox::warning(this, QApplication::applicationDisplayName(), Q(e.what()));
+    }
+    wizard.reset();
+    raise();
+    activateWindow();
+}
+
+void TMainForm::Start1To1Wizard() {
+    if (!FSelectTypeDlg->Execute()) {
+        return;
+    }
+    auto options = TConvertTypeOptions::CreateFromConvertType("TxtToTable");
+    options->SourceStoreType = FSelectTypeDlg->SourceStoreType();
+    RunWizard([&](auto& factory,
+                  auto& manager) { return std::make_unique<T1To1Wizard>(*options, factory, manager); },
+              [](TConvertWizard& wizard) { wizard.ShowWizard(); });
+}
+
+void TMainForm::StartNTo1Wizard() {
+    auto options = TConvertTypeOptions::CreateFromConvertType("TxtSetToTable");
+    RunWizard([&](auto& factory,
+                  auto& manager) { return std::make_unique<TNTo1Wizard>(*options, factory, manager); },
+              [](TConvertWizard& wizard) { wizard.ShowWizard(); });
+}
+
+void TMainForm::OpenSessionFile(bool folder) {
+    QFileDialog dialog(this, folder ? tr("Load Folder Session") : tr("Load File Session"), {},
+                       folder ? tr("Load Folder Session(*.ldm)") : tr("Load File Session(*.ldr)"));
+    dialog.setObjectName("dlgOpenSession");
+    dialog.setDefaultSuffix(folder ? "ldm" : "ldr");
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return;
+    }
+    LoadSessionInWizard(dialog.selectedFiles().first().toStdString());
+}
+
+void TMainForm::LoadSessionInWizard(const std::string& fileName) {
+    const bool folder = QFileInfo(QString::fromStdString(fileName)).suffix().toLower() == "ldm";
+    RunWizard(
+        [&](TConvertSessionObjectFactory& factory,
+            TSessionManager& manager) -> std::unique_ptr<TConvertWizard> {
+            if (folder) {
+                auto options = TConvertTypeOptions::CreateFromConvertType("TxtSetToTable");
+                return std::make_unique<TNTo1Wizard>(*options, factory, manager);
+            }
+            auto options = TConvertTypeOptions::CreateFromConvertType("TxtToTable");
+            options->SourceStoreType = TConvertTypeOptions::ReadSourceStoreType(fileName);
+            return std::make_unique<T1To1Wizard>(*options, factory, manager);
+        },
+        [&](TConvertWizard& wizard) { wizard.LoadSessionFile(fileName); });
 }
 
 void TMainForm::ShowDatabaseInformation() {

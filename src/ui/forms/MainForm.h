@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <functional>
 #include <memory>
+#include <string>
 
 class QAction;
 class QComboBox;
@@ -23,6 +24,10 @@ class TDBDictionary;
 class TDBFacade;
 class TDBObjectFactory;
 class TDBObjectView;
+class TConvertSessionObjectFactory;
+class TConvertWizard;
+class TSelectSourceFileTypeDlg;
+class TSessionManager;
 
 /// Holds the form manager; the program offers no workspace commands of its own.
 class TWorkspace {
@@ -52,6 +57,16 @@ public:
     TDBConvertFormManager& FormManager() const { return *FFormManager; }
     TDBObjectView& DBObjectView() const { return *FDBObjectView; }
     TDialogFactory& DialogFactory() const { return *FDialogFactory; }
+    /// The wizards then work with these (borrowed) instead of the application's.
+    void SetSessionServices(TConvertSessionObjectFactory* factory, TSessionManager* manager) {
+        FSessionFactory = factory;
+        FSessionManager = manager;
+    }
+    /// The "Select Convert Type" dialog of "Import From File".
+    TSelectSourceFileTypeDlg& SelectSourceFileTypeDlg() const { return *FSelectTypeDlg; }
+    /// Loads a session file (.ldr or .ldm) into the matching wizard and shows it; returns when
+    /// the wizard is closed.
+    void LoadSessionInWizard(const std::string& fileName);
 
     /// The actions of the logon, logoff and import commands, by the names the menus use.
     QAction* actLogon;
@@ -80,6 +95,14 @@ private:
     void ViewTableData();
     void OpenSql();
     void NotAvailable(const QString& what);
+    void Start1To1Wizard();
+    void StartNTo1Wizard();
+    void OpenSessionFile(bool folder);
+    /// Builds a wizard with `make`, runs `show` on it, then comes to the front again; a wizard
+    /// that cannot be built (a page missing from this build, a bad session file) is reported.
+    void RunWizard(const std::function<std::unique_ptr<TConvertWizard>(TConvertSessionObjectFactory&,
+                                                                       TSessionManager&)>& make,
+                   const std::function<void(TConvertWizard&)>& show);
     void ShowDatabaseInformation();
     void ShowSettings();
     void ShowLog();
@@ -99,6 +122,9 @@ private:
     TDBDictionary* FDBDictionary = nullptr;
     TLogonRunner FLogonRunner;
     bool FFirstShown = false;
+    TConvertSessionObjectFactory* FSessionFactory = nullptr;
+    TSessionManager* FSessionManager = nullptr;
+    TSelectSourceFileTypeDlg* FSelectTypeDlg = nullptr;
 
     QWidget* pnlBg = nullptr;
     QWidget* pnlSchema = nullptr;

@@ -86,8 +86,13 @@ public:
     virtual void SetSourceDataFile(const std::string& fileName);
     /// The destination set shows the result of a run (the target table's data).
     virtual void ShowResult() {}
-    /// The execute controller runs the session / tells the run to stop.
-    virtual void Execute() {}
+    /// The execute controller runs the session and calls `finished` once when the run has ended
+    /// (at once for a run on this thread, later for one on a worker thread; not when Execute
+    /// raises). The default has nothing to run.
+    virtual void Execute(const std::function<void()>& finished) { finished(); }
+    /// Whether a run started by Execute is still going.
+    virtual bool Running() const { return false; }
+    /// Tells a running session to stop.
     virtual void Stop() {}
     /// The item map's follow-up after a run.
     virtual void AfterConvert() {}

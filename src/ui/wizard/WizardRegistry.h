@@ -8,7 +8,11 @@
 //   RegisterSourcePages()  ui/pages/SourcePageClasses.cpp  (file, folder and URL pages)
 //   RegisterDestPages()    ui/pages/DestPageClasses.cpp    (table and field map pages)
 //   RegisterRunPages()     ui/pages/RunPageClasses.cpp     (summary, conversion, batch file)
-// with one line per class: RegisterWizardClass<TOpenTxtDlg>("OpenTxtDlg"). RegisterWizardClasses
+// with one line per class: RegisterWizardClass<TOpenTxtDlg>("OpenTxtDlg"). The framework itself
+// registers the composite and empty classes: ConvertUIPackage, PartUIPackage,
+// NItemSourceSetUIPackage, NullItemMapUIPackage, 1ItemSourceSetController,
+// NItemSourceSetController, 1ItemDestSetController (ui/wizard/SetControllers.h), NullItemMapController,
+// NullPreviewController and NullFieldMapController. RegisterWizardClasses
 // calls the three (and registers the framework's own classes); the window run and the tests call
 // it. A page kind whose class is not registered makes the wizard refuse to start with a message
 // naming it, it does not crash.
