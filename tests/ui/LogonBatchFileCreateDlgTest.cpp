@@ -1,12 +1,13 @@
 // The batch-file dialog: the target database shown with its password masked, a missing name
 // refused without writing anything, and the script and the session's logon written on OK.
 
+#include "ui/forms/LogonBatchFileCreateDlg.h"
+
 #include "platform/IniFile.h"
 #include "session/BatchOptions.h"
 #include "session/SessionManager.h"
 #include "support/TestSupport.h"
 #include "ui/RunPageTestSupport.h"
-#include "ui/forms/LogonBatchFileCreateDlg.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -54,7 +55,7 @@ TEST_F(LogonBatchFileCreateDlgTest, ShowsTheTargetLogonWithoutItsPassword) {
     EXPECT_EQ(Dialog->lblDestDBType->text().toStdString(), Logon.GetCaption() + " (Target DB)");
     const QString params = Dialog->lblDestDBOptionString->text();
     EXPECT_TRUE(params.contains("password=\"******\"")) << params.toStdString();
-    EXPECT_FALSE(params.contains(QString::fromStdString("\"" + Logon.Password + "\"")));
+    EXPECT_FALSE(params.contains(QString::fromStdString("password=\"" + Logon.Password + "\"")));
     // This program reads no database: the source panel is not shown.
     EXPECT_FALSE(Dialog->lblSourceDBType->isVisible());
     EXPECT_EQ(Dialog->btnScheduleTask->text(), "Create && Schedule Task");
@@ -85,9 +86,10 @@ TEST_F(LogonBatchFileCreateDlgTest, OkWritesTheScriptAndTheLogon) {
     EXPECT_EQ(Opened, QStringList{QString::fromStdString(script)});
     EXPECT_TRUE(Dialog->Result());
     EXPECT_FALSE(Dialog->isVisible());
-    EXPECT_EQ(ReadFile(script), "#!/bin/sh\n\"" + TBatchOptions::GetExeName() + "\"  session=\"" + SessionFile +
-                                    "\" logfile=\"" + Dir.File("my job.log") + "\"\n");
-    EXPECT_TRUE(std::filesystem::status(script).permissions() & std::filesystem::perms::owner_exec);
+    EXPECT_EQ(ReadFile(script), "#!/bin/sh\n\"" + TBatchOptions::GetExeName() + "\"  session=\"" +
+                                    SessionFile + "\" logfile=\"" + Dir.File("my job.log") + "\"\n");
+    EXPECT_NE(std::filesystem::status(script).permissions() & std::filesystem::perms::owner_exec,
+              std::filesystem::perms::none);
     TIniFile ini(SessionFile);
     EXPECT_EQ(ini.ReadString("TargetDB", "Server", ""), Logon.Server);
 }

@@ -1,13 +1,14 @@
 // The conversion page of the folder wizard: a folder run with a bad file among good ones, told on
 // the progress over the files, and the same run told on a per-file grid.
 
+#include "ui/pages/OutputAllDlg.h"
+
 #include "session/BatchOutputer.h"
 #include "session/ConvertOptions.h"
+#include "ui/RunPageTestSupport.h"
 #include "ui/pages/ConvertExecuteUIPackage.h"
 #include "ui/pages/GridBatchOutputer.h"
 #include "ui/pages/NItemConvertSessionExecuteController.h"
-#include "ui/pages/OutputAllDlg.h"
-#include "ui/RunPageTestSupport.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -42,7 +43,7 @@ TEST_F(OutputAllDlgTest, FolderRunWithABadFile) {
     controller.SetSession(session.get());
     controller.SetUIPackage(&package);
     page.BeginConvert();
-    controller.Execute();
+    controller.ExecuteAndWait();
     page.EndConvert();
 
     EXPECT_EQ(Count("t"), 270);
@@ -55,7 +56,8 @@ TEST_F(OutputAllDlgTest, FolderRunWithABadFile) {
     EXPECT_EQ(page.pbBatch->maximum(), 3);
     EXPECT_EQ(page.pbBatch->value(), 2);
     EXPECT_EQ(page.lblBatchPercent->text(), "67 %");
-    EXPECT_TRUE(page.lblBatchMessage->text().startsWith("2 files / 3 files")) << page.lblBatchMessage->text().toStdString();
+    EXPECT_TRUE(page.lblBatchMessage->text().startsWith("2 files / 3 files"))
+        << page.lblBatchMessage->text().toStdString();
     EXPECT_TRUE(page.lblBatchMessage->text().endsWith("Total Records: 270"));
 }
 

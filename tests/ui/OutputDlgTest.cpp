@@ -2,12 +2,13 @@
 // output reaching the page, Stop in the middle of a long run, and runs that lose their database
 // connection or cannot write their log.
 
+#include "ui/pages/OutputDlg.h"
+
 #include "session/ConvertOptions.h"
 #include "session/ConvertSessionExecutor.h"
+#include "ui/RunPageTestSupport.h"
 #include "ui/pages/ConvertExecuteUIPackage.h"
 #include "ui/pages/ConvertSessionExecuteController.h"
-#include "ui/pages/OutputDlg.h"
-#include "ui/RunPageTestSupport.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -33,7 +34,7 @@ protected:
     /// What the wizard does on the summary page's Next.
     void Execute() {
         Page.BeginConvert();
-        Controller.Execute();
+        Controller.ExecuteAndWait();
         Page.EndConvert();
     }
     QStringList MemoLines() const { return Page.memOutput->toPlainText().split('\n'); }
@@ -97,7 +98,8 @@ TEST_F(OutputDlgTest, RunReportsProgressAndOutput) {
     EXPECT_EQ(Page.pbConvert->maximum(), 500);
     EXPECT_EQ(Page.pbConvert->value(), 500);
     EXPECT_EQ(Page.lblPercent->text(), "100 %");
-    EXPECT_TRUE(Page.lblMessage->text().startsWith("500 records,    Elapsed: ")) << Page.lblMessage->text().toStdString();
+    EXPECT_TRUE(Page.lblMessage->text().startsWith("500 records,    Elapsed: "))
+        << Page.lblMessage->text().toStdString();
     EXPECT_GT(ticks, 0);
     // The same lines went to the session's log file.
     const auto logged = LogLines(LogFile);
@@ -136,7 +138,8 @@ TEST_F(OutputDlgTest, LostConnectionEndsTheRunWithTheRowsInTheTable) {
     auto session = Load(SingleSession(BigSource(200000)));
     Bind(*session);
     WhenProgressShown([&] {
-        Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = 'Kestrin Import'");
+        Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = 'Kestrin "
+             "Import'");
     });
     Execute();
 
@@ -160,7 +163,8 @@ TEST_F(OutputDlgTest, LogFileThatCannotBeWrittenStopsTheRunBeforeItStarts) {
     Execute();
     EXPECT_FALSE(Controller.LastResult());
     EXPECT_EQ(Count("t"), 0);
-    EXPECT_TRUE(Page.memOutput->toPlainText().contains("/dev/full")) << Page.memOutput->toPlainText().toStdString();
+    EXPECT_TRUE(Page.memOutput->toPlainText().contains("/dev/full"))
+        << Page.memOutput->toPlainText().toStdString();
     EXPECT_TRUE(Page.btnClose->isEnabled());
 }
 

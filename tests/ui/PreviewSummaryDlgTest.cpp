@@ -1,18 +1,19 @@
 // The summary page: the row selection, the errors to allow and the dated log file, and the preview
 // of the source rows under their target columns.
 
+#include "ui/pages/PreviewSummaryDlg.h"
+
 #include "app/UserFolders.h"
 #include "session/ConvertOptions.h"
 #include "session/DestSetOptions.h"
 #include "session/SourceSetOptions.h"
+#include "ui/RunPageTestSupport.h"
 #include "ui/pages/ConvertMiscController.h"
 #include "ui/pages/ConvertMiscUIPackage.h"
 #include "ui/pages/ConvertRowsSelectController.h"
 #include "ui/pages/ConvertRowsSelectUIPackage.h"
 #include "ui/pages/GridPreviewController.h"
 #include "ui/pages/GridPreviewUIPackage.h"
-#include "ui/pages/PreviewSummaryDlg.h"
-#include "ui/RunPageTestSupport.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -121,8 +122,9 @@ TEST_F(PreviewSummaryDlgTest, LogFileIsDatedAndKeepsItsContent) {
     session->MiscOptions().LogFile = Dir.File("no such folder/run.log");
     const auto message = AnswerMessage();
     secondMisc.Controller.LoadSessionOptions();
-    EXPECT_EQ(*message, QString::fromStdString("Can not create log file \"" + Dir.File("no such folder/run.log") +
-                                               "\": No such file or directory, please select another file."));
+    EXPECT_EQ(*message,
+              QString::fromStdString("Can not create log file \"" + Dir.File("no such folder/run.log") +
+                                     "\": No such file or directory, please select another file."));
     EXPECT_TRUE(secondMisc.Package.edtLogFile->text().isEmpty());
 }
 

@@ -12,8 +12,6 @@
 #include "values/DBTableStruct.h"
 #include "writing/UniDBWriter.h"
 
-#include <QEventLoop>
-
 namespace kestrin {
 
 namespace {
@@ -123,7 +121,8 @@ bool TConvertRunner::Start(TConvertSessionExecutor& executor, TConvertSession& s
             }
             runConnection.Disconnect();
         }
-        QMetaObject::invokeMethod(this, [this, result] { RunEnded(result); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, result] { RunEnded(result); }, Qt::QueuedConnection);
     });
     return true;
 }
@@ -136,20 +135,6 @@ void TConvertRunner::RunEnded(bool result) {
     FExecutor = nullptr;
     FRunning = false;
     emit Finished(result);
-}
-
-bool TConvertRunner::Run(TConvertSessionExecutor& executor, TConvertSession& session, TOutputer& outputer) {
-    bool result = false;
-    QEventLoop loop;
-    const auto connection = connect(this, &TConvertRunner::Finished, &loop, [&](bool ended) {
-        result = ended;
-        loop.quit();
-    });
-    if (Start(executor, session, outputer)) {
-        loop.exec();
-    }
-    disconnect(connection);
-    return result;
 }
 
 void TConvertRunner::Stop() {

@@ -27,9 +27,6 @@ public:
     /// logged-on destination database the run does not start: the reason goes to `outputer` and
     /// the answer is false. Finished is emitted when a started run has ended.
     bool Start(TConvertSessionExecutor& executor, TConvertSession& session, TOutputer& outputer);
-    /// Starts the run and waits for its end with the window's events still handled (the window
-    /// is drawn, Stop can be pressed). Answers the executor's result (false when not started).
-    bool Run(TConvertSessionExecutor& executor, TConvertSession& session, TOutputer& outputer);
     /// Asks the executor to stop; the record loop ends before its next record.
     void Stop();
     bool Running() const { return FRunning; }

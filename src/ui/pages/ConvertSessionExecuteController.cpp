@@ -9,6 +9,7 @@
 #include "ui/pages/ConvertRunner.h"
 #include "ui/pages/QueuedRunDisplay.h"
 
+#include <QEventLoop>
 #include <exception>
 
 namespace kestrin {
@@ -17,6 +18,8 @@ TConvertSessionExecuteController::TConvertSessionExecuteController()
     : FOutputer(std::make_unique<TProgressConvertOutputer>()),
       FExecutor(std::make_unique<TConvertSessionExecutor>()), FRunner(std::make_unique<TConvertRunner>()) {
     FExecutor->SetOutputer(*FOutputer);
+    QObject::connect(FRunner.get(), &TConvertRunner::Finished, FRunner.get(),
+                     [this](bool result) { RunFinished(result); });
 }
 
 TConvertSessionExecuteController::~TConvertSessionExecuteController() {
@@ -44,16 +47,19 @@ void TConvertSessionExecuteController::InitUI() {
     FOutputer->MemoClear = [memo = FMemo.get()] { memo->Clear(); };
 }
 
-void TConvertSessionExecuteController::Execute() {
+void TConvertSessionExecuteController::Execute(const std::function<void()>& finished) {
     FLastResult = false;
-    if (!FSession) {
+    if (!FSession || Running()) {
+        finished();
         return;
     }
+    FFinished = finished;
+    bool started = false;
     try {
         FOutputer->FileName = FSession->MiscOptions().LogFile;
         FOutputer->Clear();
         FOutputer->Output("Converting...");
-        FLastResult = FRunner->Run(*FExecutor, *FSession, *FOutputer);
+        started = FRunner->Start(*FExecutor, *FSession, *FOutputer);
     } catch (const std::exception& e) {
         // The log file could not take the first line: the page tells why nothing ran.
         if (FMemo) {
@@ -61,7 +67,35 @@ void TConvertSessionExecuteController::Execute() {
         }
         Global().Error(std::string("In TConvertSessionExecuteController.Execute, ") + e.what());
     }
+    if (!started) {
+        RunFinished(false);
+    }
+}
+
+void TConvertSessionExecuteController::RunFinished(bool result) {
+    FLastResult = result;
     ShowRunEnd();
+    const std::function<void()> finished = std::move(FFinished);
+    FFinished = nullptr;
+    if (finished) {
+        finished();
+    }
+}
+
+void TConvertSessionExecuteController::ExecuteAndWait() {
+    QEventLoop loop;
+    bool ended = false;
+    Execute([&] {
+        ended = true;
+        loop.quit();
+    });
+    if (!ended) {
+        loop.exec();
+    }
+}
+
+bool TConvertSessionExecuteController::Running() const {
+    return FRunner && FRunner->Running();
 }
 
 void TConvertSessionExecuteController::ShowRunEnd() {

@@ -4,6 +4,7 @@
 
 #include "ui/wizard/DataConvertController.h"
 
+#include <functional>
 #include <memory>
 
 namespace kestrin {
@@ -21,10 +22,13 @@ public:
     ~TConvertSessionExecuteController() override;
 
     void SetSession(TConvertSession* session) override;
-    /// Runs the session and returns when the run has ended; the window stays responsive
-    /// meanwhile. The outputer logs to the session's log file; the output starts with
-    /// "Converting...".
-    void Execute() override;
+    /// Starts the session's run on the worker thread and returns; `finished` is called on this
+    /// thread when the run has ended (at once when it could not start). The outputer logs to the
+    /// session's log file; the output starts with "Converting...".
+    void Execute(const std::function<void()>& finished) override;
+    /// Execute, waiting for the end of the run with the window's events still handled.
+    void ExecuteAndWait();
+    bool Running() const override;
     /// The run ends before its next record; no further item starts.
     void Stop() override;
 
@@ -46,6 +50,8 @@ protected:
     void EndRun();
 
 private:
+    void RunFinished(bool result);
+
     std::unique_ptr<TProgressConvertOutputer> FOutputer;
     std::unique_ptr<TConvertSessionExecutor> FExecutor;
     std::unique_ptr<TQueuedProgressView> FProgressView;
@@ -54,6 +60,8 @@ private:
     std::unique_ptr<TConvertRunner> FRunner;
     TConvertSession* FSession = nullptr;
     bool FLastResult = false;
+    /// Called when the run under way ends.
+    std::function<void()> FFinished;
 };
 
 } // namespace kestrin

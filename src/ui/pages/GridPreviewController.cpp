@@ -111,7 +111,8 @@ void TGridPreviewController::HideUnselected() {
     }
     const auto& selected = FSource->SelectedColumnIndexes;
     for (int c = 0; c < grid.columnCount() && c < FSource->OriginColumnCount(); ++c) {
-        const bool imported = selected.empty() || std::find(selected.begin(), selected.end(), c) != selected.end();
+        const bool imported =
+            selected.empty() || std::find(selected.begin(), selected.end(), c) != selected.end();
         grid.setColumnHidden(c, !imported);
     }
 }

@@ -43,7 +43,8 @@ void TNItemConvertSessionExecuteController::InitUI() {
                                                               kStatusColumn, kRecordsColumn, kDestColumn);
     } else {
         const std::string noun =
-            Session() ? TConvertTypeOptions::GetItemNoun(Session()->ConvertTypeOptions().SourceType) : "files";
+            Session() ? TConvertTypeOptions::GetItemNoun(Session()->ConvertTypeOptions().SourceType)
+                      : "files";
         auto progress = std::make_unique<TProgressBatchOutputer>(noun);
         TProgressBatchOutputUIPackage& parts = package.ProgressPackage();
         FBatchView = std::make_unique<TQueuedProgressView>(parts.pbBatch, parts.lblBatchMessage,

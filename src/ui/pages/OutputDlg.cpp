@@ -21,8 +21,8 @@ TOutputDlg::TOutputDlg(QWidget* parent) : TConvertDlg(parent) {
     outputLabel->setBuddy(memOutput);
     QGridLayout* grid = WorkLayout();
     int row = 0;
-    for (QWidget* control :
-         std::initializer_list<QWidget*>{lblNotify, pbConvert, lblPercent, lblMessage, outputLabel, memOutput}) {
+    for (QWidget* control : std::initializer_list<QWidget*>{lblNotify, pbConvert, lblPercent, lblMessage,
+                                                            outputLabel, memOutput}) {
         grid->addWidget(control, row++, 0);
     }
     grid->setRowStretch(row - 1, 1);

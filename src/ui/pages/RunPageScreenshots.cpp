@@ -4,6 +4,7 @@
 #include "app/Log.h"
 #include "pgaccess/DBConnection.h"
 #include "pgaccess/DBObjectFactory.h"
+#include "session/ConvertOptions.h"
 #include "session/ConvertSession.h"
 #include "session/ConvertSessionObjectFactory.h"
 #include "session/DestSetOptions.h"
@@ -108,7 +109,7 @@ void Shoot(const QString& folder) {
     execute.SetUIPackage(&outputPackage);
     output.show();
     output.BeginConvert();
-    execute.Execute();
+    execute.ExecuteAndWait();
     output.EndConvert();
     Save(output, folder, "output-page");
     output.hide();
@@ -118,8 +119,9 @@ void Shoot(const QString& folder) {
     Write(dir.filePath("in/february.csv"), "id,name,city\nnot a number,Nobody,Nowhere\n");
     Write(dir.filePath("in/march.csv"), Rows(3401, 3900));
     const QString multi = dir.filePath("customers.ldm");
-    Write(multi, SessionText("ConvertType=TxtSetToTable\r\nSourceType=TxtSet\r\nDestType=Table\r\nDataFolder=" +
-                             dir.filePath("in") + "\r\nFilter=*.csv\r\n"));
+    Write(multi,
+          SessionText("ConvertType=TxtSetToTable\r\nSourceType=TxtSet\r\nDestType=Table\r\nDataFolder=" +
+                      dir.filePath("in") + "\r\nFilter=*.csv\r\n"));
     auto folderSession = factory->LoadConvertSession(multi.toStdString());
     TOutputAllDlg outputAll;
     outputAll.setWindowTitle("Convert");
@@ -130,7 +132,7 @@ void Shoot(const QString& folder) {
     executeAll.SetUIPackage(&outputAllPackage);
     outputAll.show();
     outputAll.BeginConvert();
-    executeAll.Execute();
+    executeAll.ExecuteAndWait();
     outputAll.EndConvert();
     Save(outputAll, folder, "output-all-page");
     outputAll.hide();
