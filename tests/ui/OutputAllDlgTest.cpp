@@ -52,11 +52,12 @@ TEST_F(OutputAllDlgTest, FolderRunWithABadFile) {
     EXPECT_TRUE(lines.contains("Succeeded 2 files"));
     EXPECT_TRUE(lines.contains("Failed (partly) 1 files"));
     EXPECT_EQ(lines.last().toStdString(), Dir.File("in/b.csv"));
-    // Two of three files done, in files; the total of records closes the status line.
+    // Every file was gone through: the bad one ended "Partly" (its rows were refused), which counts
+    // as done; only a "Failed" file would not. The total of records closes the status line.
     EXPECT_EQ(page.pbBatch->maximum(), 3);
-    EXPECT_EQ(page.pbBatch->value(), 2);
-    EXPECT_EQ(page.lblBatchPercent->text(), "67 %");
-    EXPECT_TRUE(page.lblBatchMessage->text().startsWith("2 files / 3 files"))
+    EXPECT_EQ(page.pbBatch->value(), 3);
+    EXPECT_EQ(page.lblBatchPercent->text(), "100 %");
+    EXPECT_TRUE(page.lblBatchMessage->text().startsWith("3 files / 3 files"))
         << page.lblBatchMessage->text().toStdString();
     EXPECT_TRUE(page.lblBatchMessage->text().endsWith("Total Records: 270"));
 }
