@@ -8,8 +8,9 @@
 #       Xvfb at 1280 x 800 with KESTRIN_SCREENSHOTS set and writes logon-dialog.png (when the
 #       window has its logon dialog), start-dialog.png, main-window.png, sql-window.png,
 #       wizard-page.png, select-convert-type.png, session-save-dialog.png, the source pages
-#       open-txt-page.png, open-folder-page.png and open-url-page.png, dest-page.png and
-#       create-table.png.
+#       open-txt-page.png, open-folder-page.png and open-url-page.png, dest-page.png,
+#       create-table.png, and the import pages summary-page.png, output-page.png,
+#       output-all-page.png and batch-file-dialog.png.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)

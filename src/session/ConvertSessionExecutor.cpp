@@ -19,7 +19,9 @@
 
 namespace kestrin {
 
-TConvertSessionExecutor::TConvertSessionExecutor() = default;
+TConvertSessionExecutor::TConvertSessionExecutor() {
+    FConverter.RunStopRequest = &FStopping;
+}
 
 TConvertSessionExecutor::~TConvertSessionExecutor() = default;
 

@@ -5,6 +5,7 @@
 #include "session/IterativeConverter.h"
 #include "session/SessionExecutor.h"
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -76,7 +77,8 @@ private:
     TGridDataConverter FConverter;
     TConvertSession* FConvertSession = nullptr;
     TBatchOutputer* FBatchOutputer = nullptr;
-    bool FStopping = false;
+    /// Stop may be called from another thread than the one running Execute.
+    std::atomic<bool> FStopping = false;
 };
 
 } // namespace kestrin

@@ -61,7 +61,7 @@ void TIterativeConverter::ConvertLoop() {
 }
 
 bool TIterativeConverter::ShouldStop() {
-    if (Stopped) {
+    if (IsStopped()) {
         return true;
     }
     if (MaxErrors > 0 && Status.ErrorRows > MaxErrors) {
@@ -371,7 +371,7 @@ void TGridDataConverter::EndConvert() {
     if (BadFileCreator && BadFileCreator->HasBadRows()) {
         HandleRecordError("Please see the Bad File: " + BadFileCreator->FileName() + ".");
     }
-    if (writerEnded && !Stopped && Status.ErrorRows == 0 && Status.ConvertedRows != Status.TotalRows) {
+    if (writerEnded && !IsStopped() && Status.ErrorRows == 0 && Status.ConvertedRows != Status.TotalRows) {
         Status.TotalRows = Status.ConvertedRows;
     }
     Status.Finish();

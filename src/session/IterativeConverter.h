@@ -5,6 +5,7 @@
 
 #include "session/ConvertStatus.h"
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -32,7 +33,12 @@ public:
     TIterativeConverter(const TIterativeConverter&) = delete;
     TIterativeConverter& operator=(const TIterativeConverter&) = delete;
 
-    bool Stopped = false;
+    /// Set by Stop, which may come from another thread than the one running the loop.
+    std::atomic<bool> Stopped = false;
+    /// The stop request of the run that drives this loop over several items (borrowed; null for
+    /// none). `Stopped` is cleared when an item starts; a request made while the item was still
+    /// being prepared is kept here and ends the loop before its first record.
+    const std::atomic<bool>* RunStopRequest = nullptr;
     /// Failed records after which the loop ends; 0 or less means no limit.
     int MaxErrors = 0;
     TConvertStatus Status;
@@ -61,7 +67,8 @@ public:
     bool Execute();
     /// The loop ends before the next record.
     void Stop() { Stopped = true; }
-    bool IsStopped() const { return Stopped; }
+    /// Stopped, or stopped by the run this loop belongs to.
+    bool IsStopped() const { return Stopped || (RunStopRequest && *RunStopRequest); }
     void ConvertLoop();
     /// True when the loop must end: stopped, past the error limit, or past a certain total.
     bool ShouldStop();

@@ -8,9 +8,7 @@
 #include "ui/forms/SelectSourceFileTypeDlg.h"
 #include "ui/forms/SessionSaveDlg.h"
 #include "ui/forms/SqlForm.h"
-#include "ui/pages/DestPageShots.h"
-#include "ui/pages/SourcePageShots.h"
-#include "ui/wizard/WizardDlg.h"
+#include "ui/pages/RunPageScreenshots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -108,7 +106,10 @@ bool StartScreenshotRun(TMainForm& form) {
             form.SelectSourceFileTypeDlg().close();
             save->close();
             SaveSourcePageShots(folder);
-            ShootDestPages(folder, [] { QApplication::quit(); });
+            ShootDestPages(folder, [folder] {
+                SaveRunPageScreenshots(folder);
+                QApplication::quit();
+            });
         });
     });
     return true;

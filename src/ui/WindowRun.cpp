@@ -11,6 +11,7 @@
 #include "ui/wizard/WizardRegistry.h"
 
 #include <QApplication>
+#include <QThread>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -116,6 +117,15 @@ void RunWindow(TFerrolt& app) {
 void ShowReportWindow(const std::string& message) {
     if (QApplication::instance() == nullptr) {
         Global().Error(message);
+        return;
+    }
+    // An import runs on a worker thread and may report from there: the window opens on its own
+    // thread.
+    if (QThread::currentThread() != QApplication::instance()->thread()) {
+        QMetaObject::invokeMethod(
+            QApplication::instance(),
+            [text = QString::fromStdString(message)] { TErrorReportForm::ShowReport(text); },
+            Qt::QueuedConnection);
         return;
     }
     TErrorReportForm::ShowReport(QString::fromStdString(message));

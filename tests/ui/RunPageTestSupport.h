@@ -1,0 +1,68 @@
+#pragma once
+// The summary and conversion pages driven without a wizard: sessions written as files and loaded
+// through the engine (see ExecutorTestSupport.h), the page's packages and controllers bound by
+// hand, and the answers to the message boxes the pages show.
+
+#include "session/ExecutorTestSupport.h"
+#include "ui/wizard/WizardRegistry.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+namespace kestrin::test {
+
+/// Answers the next modal dialog from the event loop: hands it to `answer` once it is up.
+inline void AnswerNextModal(std::function<void(QWidget&)> answer) {
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            answer(*modal);
+        }
+    });
+    timer->start();
+}
+
+/// Answers the next message box with OK; the returned text is filled in when it came.
+inline std::shared_ptr<QString> AnswerMessage() {
+    auto text = std::make_shared<QString>();
+    AnswerNextModal([text](QWidget& modal) {
+        auto* box = qobject_cast<QMessageBox*>(&modal);
+        if (box == nullptr) {
+            *text = "<not a message box: " + modal.windowTitle() + ">";
+            modal.close();
+            return;
+        }
+        *text = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    return text;
+}
+
+/// A session database test with the window's application object and the run pages registered.
+class RunPageTest : public ExecutorTest {
+protected:
+    static void SetUpTestSuite() {
+        if (!QApplication::instance()) {
+            App = std::make_unique<QApplication>(Argc, Argv);
+        }
+    }
+    static void TearDownTestSuite() { App.reset(); }
+    static inline int Argc = 1;
+    static inline char Arg0[] = "ui_tests";
+    static inline char* Argv[] = {Arg0, nullptr};
+    static inline std::unique_ptr<QApplication> App;
+
+    void SetUp() override {
+        ExecutorTest::SetUp();
+        RegisterRunPages();
+    }
+};
+
+} // namespace kestrin::test
