@@ -93,7 +93,7 @@ protected:
         for (int r = 0; r < result.RowCount(); ++r) {
             run.Table.push_back(result.Value(r, 0));
         }
-        run.BadFile = BadFileKeys(Dir.File("a_bad.csv"));
+        run.BadFile = BadFileKeys(Dir.File("a_bad.txt"));
         run.Log = Log;
         return run;
     }
@@ -142,7 +142,7 @@ TEST_F(FaultInjectionTest, ServerStoppedBetweenStatementsAndRestartedLosesNothin
         EXPECT_EQ(Account(3000).Table.size(), 3000u);
         EXPECT_NE(Log.find("Connection to the server lost"), std::string::npos);
         EXPECT_NE(Log.find("Reconnected to the server."), std::string::npos);
-        EXPECT_FALSE(fs::exists(Dir.File("a_bad.csv")));
+        EXPECT_FALSE(fs::exists(Dir.File("a_bad.txt")));
     }
 }
 
@@ -152,6 +152,8 @@ TEST_F(FaultInjectionTest, ServerStoppedAtAnyMomentKeepsEveryRecordInOnePlace) {
     for (const TModeCase& mode : Modes) {
         for (int delayMs : {0, 3, 11}) {
             SCOPED_TRACE(std::string(mode.Name) + " after " + std::to_string(delayMs) + " ms");
+            // The fault of the round before may have come after its run: the connection is new.
+            Factory->GetConnection()->Reopen();
             Factory->GetConnection()->Pg().Exec("TRUNCATE t");
             std::thread fault;
             int records = 0;
@@ -193,7 +195,8 @@ TEST_F(FaultInjectionTest, TerminatedBackendIsReplacedAndTheRunGoesOn) {
         }
         EXPECT_TRUE(EveryRecordOnce(Account(1000)));
         EXPECT_EQ(Account(1000).Table.size(), 1000u);
-        EXPECT_NE(Log.find("terminating connection due to administrator command"), std::string::npos);
+        EXPECT_NE(Log.find("Connection to the server lost"), std::string::npos);
+        EXPECT_NE(Log.find("Reconnected to the server."), std::string::npos);
     }
 }
 
@@ -236,7 +239,7 @@ TEST_F(FaultInjectionTest, ReplaceOnALockedTableEndsWithTheLockTimeout) {
     TDBWriteSettings::LockTimeout = 1;
     Factory->GetConnection()->Pg().Exec("INSERT INTO t VALUES (7, 'kept')");
     auto other = Server.Connect();
-    other->Pg().Exec("BEGIN; LOCK TABLE t IN ACCESS EXCLUSIVE MODE");
+    other->Pg().Exec("BEGIN; LOCK TABLE t IN EXCLUSIVE MODE");
     EXPECT_FALSE(Run(SessionFile(1, 10)));
     other->Pg().Exec("ROLLBACK");
     EXPECT_NE(
