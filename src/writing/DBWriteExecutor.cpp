@@ -103,46 +103,133 @@ void TValuesArrayExecutor::Flush() {
     FailedRows.clear();
     FailedRowCount = 0;
     FailedRowDetails.clear();
-    std::string statement = FHead;
-    for (const std::string& row : FPending) {
-        statement += row;
-    }
-    statement.pop_back();
-    // Sent without parameters through the extended protocol, which runs exactly one statement.
-    TPgConnection& pg = Query().Pg();
-    try {
-        pg.ExecParams(statement, {});
-        FPending.clear();
-        return;
-    } catch (const EPgError&) {
-        // Each row is tried alone below to find the ones the database refuses.
-    }
     std::vector<std::string> rows = std::move(FPending);
     FPending.clear();
-    std::string message;
-    int index = -1;
-    for (std::string& row : rows) {
-        ++index;
-        row.pop_back();
-        const std::string single = FHead + row;
-        try {
-            pg.ExecParams(single, {});
-        } catch (const EPgError& error) {
-            const auto open = row.find('(');
-            const auto close = row.rfind(')');
-            FailedRows += "\r\n";
-            ++FailedRowCount;
-            if (open != std::string::npos && close != std::string::npos && close > open) {
-                FailedRows += row.substr(open + 1, close - open - 1);
-            }
-            std::string rowMessage = single + "\r\n" + error.Message();
-            message += rowMessage + "\r\n";
-            FailedRowDetails.push_back({index, std::move(rowMessage)});
-        }
-    }
+    const std::string message = SendGroup(Query().Pg(), FHead, rows, 0, *this);
     if (!message.empty()) {
         throw std::runtime_error(message);
     }
+}
+
+namespace {
+
+std::string JoinRows(const std::string& head, const std::vector<std::string>& rows, std::size_t begin,
+                     std::size_t end) {
+    std::size_t size = head.size();
+    for (std::size_t k = begin; k < end; ++k) {
+        size += rows[k].size();
+    }
+    std::string statement;
+    statement.reserve(size);
+    statement += head;
+    for (std::size_t k = begin; k < end; ++k) {
+        statement += rows[k];
+    }
+    statement.pop_back();
+    return statement;
+}
+
+/// Tries rows[begin, end) as one statement under a savepoint inside the open transaction; true
+/// when the database took them (they stay), false when it refused them (nothing of them stays).
+bool TryRows(TPgConnection& pg, const std::string& head, const std::vector<std::string>& rows,
+             std::size_t begin, std::size_t end) {
+    pg.Exec("savepoint kestrin_rows");
+    try {
+        pg.ExecParams(JoinRows(head, rows, begin, end), {});
+        pg.Exec("release savepoint kestrin_rows");
+        return true;
+    } catch (const EPgError&) {
+        if (!pg.Connected()) {
+            throw;
+        }
+        pg.Exec("rollback to savepoint kestrin_rows");
+        pg.Exec("release savepoint kestrin_rows");
+        return false;
+    }
+}
+
+/// Finds the refused rows of rows[begin, end), a part the database refuses as one statement,
+/// inside the open transaction: a part it takes under a savepoint stays, a refused part is halved
+/// until single rows are left. Rows are tried in their order, so each row meets the rows before it
+/// exactly as if the rows had been sent one by one; a single row's message is that of its own
+/// statement.
+void IsolateRows(TPgConnection& pg, const std::string& head, const std::vector<std::string>& rows,
+                 std::size_t begin, std::size_t end, int indexOffset, TDBWriteExecutor& report,
+                 std::string& message) {
+    const std::size_t count = end - begin;
+    if (count > 1) {
+        const std::size_t middle = begin + count / 2;
+        if (middle - begin > 1 && TryRows(pg, head, rows, begin, middle)) {
+            // The first half stays, so the second one is what the database refuses.
+            IsolateRows(pg, head, rows, middle, end, indexOffset, report, message);
+            return;
+        }
+        IsolateRows(pg, head, rows, begin, middle, indexOffset, report, message);
+        if (end - middle == 1 || !TryRows(pg, head, rows, middle, end)) {
+            IsolateRows(pg, head, rows, middle, end, indexOffset, report, message);
+        }
+        return;
+    }
+    const std::string& row = rows[begin];
+    const std::string single = JoinRows(head, rows, begin, end);
+    pg.Exec("savepoint kestrin_rows");
+    try {
+        pg.ExecParams(single, {});
+        pg.Exec("release savepoint kestrin_rows");
+        return;
+    } catch (const EPgError& error) {
+        if (!pg.Connected()) {
+            throw;
+        }
+        pg.Exec("rollback to savepoint kestrin_rows");
+        pg.Exec("release savepoint kestrin_rows");
+        const auto open = row.find('(');
+        const auto close = row.rfind(')');
+        report.FailedRows += "\r\n";
+        ++report.FailedRowCount;
+        if (open != std::string::npos && close != std::string::npos && close > open) {
+            report.FailedRows += row.substr(open + 1, close - open - 1);
+        }
+        std::string rowMessage = single + "\r\n" + error.Message();
+        message += rowMessage + "\r\n";
+        report.FailedRowDetails.push_back({indexOffset + static_cast<int>(begin), std::move(rowMessage)});
+    }
+}
+
+} // namespace
+
+std::string TValuesArrayExecutor::SendGroup(TPgConnection& pg, const std::string& head,
+                                            const std::vector<std::string>& rows, int indexOffset,
+                                            TDBWriteExecutor& report) {
+    if (rows.empty()) {
+        return {};
+    }
+    // Sent without parameters through the extended protocol, which runs exactly one statement.
+    try {
+        pg.ExecParams(JoinRows(head, rows, 0, rows.size()), {});
+        return {};
+    } catch (const EPgError&) {
+        if (!pg.Connected()) {
+            throw;
+        }
+        // The refused rows are found below, all in one transaction.
+    }
+    std::string message;
+    pg.Exec("begin");
+    try {
+        IsolateRows(pg, head, rows, 0, rows.size(), indexOffset, report, message);
+        pg.Exec("commit");
+    } catch (...) {
+        try {
+            if (pg.Connected()) {
+                pg.Exec("rollback");
+            }
+        } catch (...) {
+            // The original failure is the one to report.
+        }
+        throw;
+    }
+    return message;
 }
 
 } // namespace kestrin
