@@ -87,6 +87,24 @@ void TDownloadSettings::Load() {
     });
 }
 
+void TDBWriteSettings::Load() {
+    ReconnectTries = 6;
+    ReconnectDelay = 1;
+    LockTimeout = 60;
+    ReadConfig([](const TIniFile& ini) {
+        const auto read = [&](const char* key, long long fallback) {
+            const long long value = ini.ReadInteger("DBWrite", key, fallback);
+            return value < 0 ? fallback : value;
+        };
+        const long long tries = read("ReconnectTries", ReconnectTries);
+        const long long delay = read("ReconnectDelay", ReconnectDelay);
+        const long long lock = read("LockTimeout", LockTimeout);
+        ReconnectTries = tries;
+        ReconnectDelay = delay;
+        LockTimeout = lock;
+    });
+}
+
 bool TextToBool(const std::string& text, bool defaultValue) {
     const std::string_view trimmed = TrimView(text);
     if (SameTextAscii(trimmed, "true")) {
@@ -120,6 +138,7 @@ void LoadApplicationSettings() {
     TDBImportSettings::Load();
     TDBReadSettings::Load();
     TDownloadSettings::Load();
+    TDBWriteSettings::Load();
     TAppSettings::Load();
 }
 

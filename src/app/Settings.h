@@ -38,6 +38,18 @@ public:
     static void Load();
 };
 
+/// Writing into the database: config.ini section "DBWrite". "ReconnectTries" (default 6) and
+/// "ReconnectDelay" (seconds, default 1, doubled after each try up to 30) say how a connection
+/// lost during an import is opened again; "LockTimeout" (seconds, default 60, 0 waits for ever)
+/// bounds the wait for the table lock that Replace needs to empty the table.
+class TDBWriteSettings {
+public:
+    static inline long long ReconnectTries = 6;
+    static inline long long ReconnectDelay = 1;
+    static inline long long LockTimeout = 60;
+    static void Load();
+};
+
 /// Whether the start dialog is shown (stored inverted as "NotShowLaunch").
 class TAppSettings {
 public:

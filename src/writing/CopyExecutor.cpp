@@ -1,6 +1,7 @@
 #include "writing/CopyExecutor.h"
 
 #include "app/Log.h"
+#include "pgaccess/CommitTracker.h"
 #include "pgaccess/DBConnection.h"
 #include "pgaccess/DBHelper.h"
 #include "pgaccess/PgConnection.h"
@@ -95,6 +96,7 @@ void CopyIn(TPgConnection& pg, const std::string& sql, const std::string& data) 
 TCopyExecutor::TCopyExecutor() = default;
 
 TCopyExecutor::~TCopyExecutor() {
+    CloseTracker();
     try {
         if (FStageCreated) {
             TPgConnection& pg = Query().Pg();
@@ -195,14 +197,17 @@ bool TCopyExecutor::PrepareStaging(std::string& reason) {
     }
     FStageName = "kestrin_stage_" + std::to_string(++StageCounter);
     const std::string stageTable = "pg_temp." + pg.QuoteIdentifier(FStageName);
+    const std::string create = "create temporary table " + pg.QuoteIdentifier(FStageName) + " (" +
+                               stageColumns + ") on commit delete rows";
     try {
-        pg.Exec("create temporary table " + pg.QuoteIdentifier(FStageName) + " (" + stageColumns +
-                ") on commit delete rows");
+        pg.Exec(create);
     } catch (const EPgError& error) {
         reason = "no staging table: " + error.Message();
         return false;
     }
     FStageCreated = true;
+    // A temporary table goes with its session: a connection opened again gets it anew.
+    Tracker().OnReconnected = [create](TPgConnection& again) { again.Exec(create); };
     FCopySql = "copy " + stageTable + " (" + copyColumns + ") from stdin";
     FMoveSql = "insert into " + creator.GetFullTableName() + " (" +
                creator.Dialect().GetQuotedNameList(names) + ") select " + selectList + " from " + stageTable +
@@ -248,7 +253,13 @@ void TCopyExecutor::Execute(int rowIndex) {
 }
 
 void TCopyExecutor::Finish() {
-    FlushPending();
+    try {
+        FlushPending();
+    } catch (...) {
+        CloseTracker();
+        throw;
+    }
+    CloseTracker();
 }
 
 void TCopyExecutor::FlushPending() {
@@ -285,7 +296,6 @@ std::string TCopyExecutor::CopyData(std::size_t count) const {
 
 std::string TCopyExecutor::SendAsInserts(std::size_t count) {
     TSqlCreator& creator = SqlCreator();
-    TPgConnection& pg = Query().Pg();
     std::string message;
     std::vector<std::string> group;
     for (std::size_t start = 0; start < count; start += TValuesArrayExecutor::GroupSize) {
@@ -298,8 +308,13 @@ std::string TCopyExecutor::SendAsInserts(std::size_t count) {
             }
             group.push_back(std::move(text));
         }
-        message += TValuesArrayExecutor::SendGroup(pg, FHead, group, static_cast<int>(start), *this);
-        FSettled = end;
+        try {
+            message += SendGroup(FHead, group, static_cast<int>(start));
+        } catch (EConnectionLost& lost) {
+            // The rows after this group were never sent either.
+            lost.UnsentRowCount += static_cast<int>(FRows.size() - end);
+            throw;
+        }
         if (RejectLimit >= 0 && FailedRowCount > RejectLimit) {
             // The record loop stops after this group: the rows after it are never sent.
             WithheldRows = static_cast<int>(FRows.size() - end);
@@ -309,64 +324,32 @@ std::string TCopyExecutor::SendAsInserts(std::size_t count) {
     return message;
 }
 
-void TCopyExecutor::FailUnsent(std::size_t count, const std::string& message) {
-    TSqlCreator& creator = SqlCreator();
-    std::vector<bool> known(count, false);
-    for (const TFailedRowInfo& row : FailedRowDetails) {
-        if (row.Index >= 0 && static_cast<std::size_t>(row.Index) < count) {
-            known[static_cast<std::size_t>(row.Index)] = true;
-        }
-    }
-    for (std::size_t r = FSettled; r < count; ++r) {
-        if (known[r]) {
-            continue;
-        }
-        std::string text = FRowTemplate;
-        for (std::size_t i = 0; i < FRows[r].size(); ++i) {
-            text = creator.ApplyStaged(text, i, FRows[r][i]);
-        }
-        const auto open = text.find('(');
-        const auto close = text.rfind(')');
-        FailedRows += "\r\n";
-        if (open != std::string::npos && close != std::string::npos && close > open) {
-            FailedRows += text.substr(open + 1, close - open - 1);
-        }
-        ++FailedRowCount;
-        FailedRowDetails.push_back({static_cast<int>(r), message});
-    }
-}
-
 void TCopyExecutor::Send(std::size_t count) {
     FailedRows.clear();
     FailedRowCount = 0;
     FailedRowDetails.clear();
     WithheldRows = 0;
-    FSettled = 0;
     std::string message;
     bool sent = false;
     const auto forget = [this](std::size_t n) {
         FRows.erase(FRows.begin(), FRows.begin() + static_cast<std::ptrdiff_t>(std::min(n, FRows.size())));
     };
-    // Rows whose batch was cut off with the connection cannot be told loaded: they are reported
-    // refused with the connection's message, whatever the server may have kept of them.
-    const auto lost = [&](const std::exception& error) {
-        FailUnsent(count, error.what());
-        forget(count);
-        throw std::runtime_error(error.what());
-    };
-    TPgConnection& pg = Query().Pg();
     if (FUseCopy) {
+        const std::string data = CopyData(count);
         try {
-            pg.Exec("begin");
-            CopyIn(pg, FCopySql, CopyData(count));
-            pg.Exec(FMoveSql);
-            pg.Exec("commit");
+            // One unit of the tracker: a lost connection neither loses nor doubles the batch.
+            Tracker().Run([&](TPgConnection& pg) {
+                CopyIn(pg, FCopySql, data);
+                pg.Exec(FMoveSql);
+            });
             sent = true;
+        } catch (EConnectionLost& lost) {
+            lost.FirstUnknownRow = 0;
+            lost.UnknownRowCount = lost.TransactionId() != 0 ? static_cast<int>(count) : 0;
+            lost.UnsentRowCount = static_cast<int>(FRows.size()) - lost.UnknownRowCount;
+            forget(FRows.size());
+            throw;
         } catch (const EPgError& error) {
-            if (!pg.Connected()) {
-                lost(error);
-            }
-            pg.Exec("rollback");
             // The rows' own messages come from the INSERT statements; the log keeps only the state.
             Global().Debug("Write route of " + SqlCreator().GetFullTableName() + ": a batch of " +
                            std::to_string(count) + " rows is sent as INSERT statements (SQLSTATE " +
@@ -376,14 +359,8 @@ void TCopyExecutor::Send(std::size_t count) {
     if (!sent) {
         try {
             message = SendAsInserts(count);
-        } catch (const EPgError& error) {
-            if (!pg.Connected()) {
-                lost(error);
-            }
-            forget(count);
-            throw;
         } catch (...) {
-            forget(count);
+            forget(FRows.size());
             throw;
         }
     }

@@ -58,8 +58,6 @@ private:
     /// group that passes the reject limit; returns the refused rows' messages and sets
     /// `WithheldRows` to the rows after that group.
     std::string SendAsInserts(std::size_t count);
-    /// Reports rows [FSettled, count) refused with `message` (the connection was lost).
-    void FailUnsent(std::size_t count, const std::string& message);
 
     /// The statement head and row template of the INSERT statements.
     std::string FHead;
@@ -75,8 +73,7 @@ private:
     bool FRowStarted = false;
     /// The batch: each row's values.
     std::vector<std::vector<TStagedValue>> FRows;
-    /// Rows of the current send whose outcome is known (written or refused).
-    std::size_t FSettled = 0;
+
 };
 
 } // namespace kestrin

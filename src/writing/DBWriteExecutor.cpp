@@ -1,5 +1,6 @@
 #include "writing/DBWriteExecutor.h"
 
+#include "pgaccess/CommitTracker.h"
 #include "pgaccess/DBConnection.h"
 #include "pgaccess/PgConnection.h"
 #include "writing/SqlCreator.h"
@@ -8,6 +9,23 @@
 #include <stdexcept>
 
 namespace kestrin {
+
+TDBWriteExecutor::TDBWriteExecutor() = default;
+
+TDBWriteExecutor::~TDBWriteExecutor() = default;
+
+TCommitTracker& TDBWriteExecutor::Tracker() {
+    if (!FTracker) {
+        FTracker = std::make_unique<TCommitTracker>(Query());
+    }
+    return *FTracker;
+}
+
+void TDBWriteExecutor::CloseTracker() noexcept {
+    if (FTracker) {
+        FTracker->Close();
+    }
+}
 
 TDBConnection& TDBWriteExecutor::Query() const {
     if (FQuery == nullptr) {
@@ -89,7 +107,13 @@ void TValuesArrayExecutor::Execute(int rowIndex) {
 }
 
 void TValuesArrayExecutor::Finish() {
-    FlushPending();
+    try {
+        FlushPending();
+    } catch (...) {
+        CloseTracker();
+        throw;
+    }
+    CloseTracker();
 }
 
 void TValuesArrayExecutor::FlushPending() {
@@ -103,9 +127,10 @@ void TValuesArrayExecutor::Flush() {
     FailedRows.clear();
     FailedRowCount = 0;
     FailedRowDetails.clear();
+    // Whatever happens below, each row of the group is answered for by this flush.
     std::vector<std::string> rows = std::move(FPending);
     FPending.clear();
-    const std::string message = SendGroup(Query().Pg(), FHead, rows, 0, *this);
+    const std::string message = SendGroup(FHead, rows, 0);
     if (!message.empty()) {
         throw std::runtime_error(message);
     }
@@ -129,21 +154,23 @@ std::string JoinRows(const std::string& head, const std::vector<std::string>& ro
     return statement;
 }
 
-/// Tries rows[begin, end) as one statement under a savepoint inside the open transaction; true
-/// when the database took them (they stay), false when it refused them (nothing of them stays).
-bool TryRows(TPgConnection& pg, const std::string& head, const std::vector<std::string>& rows,
-             std::size_t begin, std::size_t end) {
+/// Runs `statement` under a savepoint inside the open transaction; true when the database took
+/// it (it stays), false when it refused it (nothing of it stays). A lost connection is raised.
+bool TrySaved(TPgConnection& pg, const std::string& statement, std::string* refusal = nullptr) {
     pg.Exec("savepoint kestrin_rows");
     try {
-        pg.ExecParams(JoinRows(head, rows, begin, end), {});
+        pg.ExecParams(statement, {});
         pg.Exec("release savepoint kestrin_rows");
         return true;
-    } catch (const EPgError&) {
-        if (!pg.Connected()) {
+    } catch (const EPgError& error) {
+        if (IsConnectionLoss(pg, error)) {
             throw;
         }
         pg.Exec("rollback to savepoint kestrin_rows");
         pg.Exec("release savepoint kestrin_rows");
+        if (refusal) {
+            *refusal = error.Message();
+        }
         return false;
     }
 }
@@ -159,74 +186,78 @@ void IsolateRows(TPgConnection& pg, const std::string& head, const std::vector<s
     const std::size_t count = end - begin;
     if (count > 1) {
         const std::size_t middle = begin + count / 2;
-        if (middle - begin > 1 && TryRows(pg, head, rows, begin, middle)) {
+        if (middle - begin > 1 && TrySaved(pg, JoinRows(head, rows, begin, middle))) {
             // The first half stays, so the second one is what the database refuses.
             IsolateRows(pg, head, rows, middle, end, indexOffset, report, message);
             return;
         }
         IsolateRows(pg, head, rows, begin, middle, indexOffset, report, message);
-        if (end - middle == 1 || !TryRows(pg, head, rows, middle, end)) {
+        if (end - middle == 1 || !TrySaved(pg, JoinRows(head, rows, middle, end))) {
             IsolateRows(pg, head, rows, middle, end, indexOffset, report, message);
         }
         return;
     }
     const std::string& row = rows[begin];
     const std::string single = JoinRows(head, rows, begin, end);
-    pg.Exec("savepoint kestrin_rows");
-    try {
-        pg.ExecParams(single, {});
-        pg.Exec("release savepoint kestrin_rows");
+    std::string refusal;
+    if (TrySaved(pg, single, &refusal)) {
         return;
-    } catch (const EPgError& error) {
-        if (!pg.Connected()) {
-            throw;
-        }
-        pg.Exec("rollback to savepoint kestrin_rows");
-        pg.Exec("release savepoint kestrin_rows");
-        const auto open = row.find('(');
-        const auto close = row.rfind(')');
-        report.FailedRows += "\r\n";
-        ++report.FailedRowCount;
-        if (open != std::string::npos && close != std::string::npos && close > open) {
-            report.FailedRows += row.substr(open + 1, close - open - 1);
-        }
-        std::string rowMessage = single + "\r\n" + error.Message();
-        message += rowMessage + "\r\n";
-        report.FailedRowDetails.push_back({indexOffset + static_cast<int>(begin), std::move(rowMessage)});
     }
+    const auto open = row.find('(');
+    const auto close = row.rfind(')');
+    report.FailedRows += "\r\n";
+    ++report.FailedRowCount;
+    if (open != std::string::npos && close != std::string::npos && close > open) {
+        report.FailedRows += row.substr(open + 1, close - open - 1);
+    }
+    std::string rowMessage = single + "\r\n" + refusal;
+    message += rowMessage + "\r\n";
+    report.FailedRowDetails.push_back({indexOffset + static_cast<int>(begin), std::move(rowMessage)});
 }
 
 } // namespace
 
-std::string TValuesArrayExecutor::SendGroup(TPgConnection& pg, const std::string& head,
-                                            const std::vector<std::string>& rows, int indexOffset,
-                                            TDBWriteExecutor& report) {
+std::string TDBWriteExecutor::SendGroup(const std::string& head, const std::vector<std::string>& rows,
+                                        int indexOffset) {
     if (rows.empty()) {
         return {};
     }
+    const int count = static_cast<int>(rows.size());
+    const auto undecided = [&](EConnectionLost& lost) {
+        // The group travelled as one unit: it is undecided as a whole.
+        lost.FirstUnknownRow = indexOffset;
+        lost.UnknownRowCount = lost.TransactionId() != 0 ? count : 0;
+        lost.UnsentRowCount = count - lost.UnknownRowCount;
+    };
     // Sent without parameters through the extended protocol, which runs exactly one statement.
+    const std::string statement = JoinRows(head, rows, 0, rows.size());
     try {
-        pg.ExecParams(JoinRows(head, rows, 0, rows.size()), {});
+        Tracker().Run([&statement](TPgConnection& pg) { pg.ExecParams(statement, {}); });
         return {};
+    } catch (EConnectionLost& lost) {
+        undecided(lost);
+        throw;
     } catch (const EPgError&) {
-        if (!pg.Connected()) {
-            throw;
-        }
         // The refused rows are found below, all in one transaction.
     }
+    const std::string failedRows = FailedRows;
+    const int failedCount = FailedRowCount;
+    const std::size_t failedDetails = FailedRowDetails.size();
     std::string message;
-    pg.Exec("begin");
     try {
-        IsolateRows(pg, head, rows, 0, rows.size(), indexOffset, report, message);
-        pg.Exec("commit");
-    } catch (...) {
-        try {
-            if (pg.Connected()) {
-                pg.Exec("rollback");
-            }
-        } catch (...) {
-            // The original failure is the one to report.
-        }
+        Tracker().Run([&](TPgConnection& pg) {
+            // Run again after a reconnect: only the last run's findings count.
+            FailedRows = failedRows;
+            FailedRowCount = failedCount;
+            FailedRowDetails.resize(failedDetails);
+            message.clear();
+            IsolateRows(pg, head, rows, 0, rows.size(), indexOffset, *this, message);
+        });
+    } catch (EConnectionLost& lost) {
+        FailedRows = failedRows;
+        FailedRowCount = failedCount;
+        FailedRowDetails.resize(failedDetails);
+        undecided(lost);
         throw;
     }
     return message;
