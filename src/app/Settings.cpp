@@ -49,8 +49,11 @@ std::vector<std::string>& ConfigWarnings() {
 }
 
 void TDBImportSettings::Load() {
-    ReadConfig(
-        [](const TIniFile& ini) { DefaultFieldType = ini.ReadString("DBImport", "DefaultFieldType", ""); });
+    FastRoutes = true;
+    ReadConfig([](const TIniFile& ini) {
+        DefaultFieldType = ini.ReadString("DBImport", "DefaultFieldType", "");
+        FastRoutes = ini.ReadBool("DBImport", "FastRoutes", true);
+    });
 }
 
 void TDBImportSettings::Save() {

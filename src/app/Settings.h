@@ -7,10 +7,13 @@
 
 namespace kestrin {
 
-/// Column type for text columns of tables the program creates, in place of the type map's own.
+/// Column type for text columns of tables the program creates, in place of the type map's own;
+/// whether imports may take the bulk routes ("FastRoutes", default on: Append and Replace through
+/// COPY). Off, every import sends the INSERT, UPDATE and upsert statements only.
 class TDBImportSettings {
 public:
     static inline std::string DefaultFieldType;
+    static inline bool FastRoutes = true;
     /// Reads config.ini when it exists; creates no file.
     static void Load();
     /// Writes DefaultFieldType into config.ini, creating the file when missing.
