@@ -8,7 +8,10 @@
 #include "ui/forms/SelectSourceFileTypeDlg.h"
 #include "ui/forms/SessionSaveDlg.h"
 #include "ui/forms/SqlForm.h"
+#include "ui/pages/DestPageShots.h"
 #include "ui/pages/RunPageScreenshots.h"
+#include "ui/pages/SourcePageShots.h"
+#include "ui/wizard/WizardDlg.h"
 
 #include <QApplication>
 #include <QDir>
