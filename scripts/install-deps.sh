@@ -16,7 +16,7 @@ packages=(
     libpq-dev postgresql-15 postgresql-client-15
     libssh-dev libcurl4-openssl-dev libpcre2-dev nettle-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth openssh-server locales ca-certificates python3 openssl cron
+    xvfb xauth openssh-server locales ca-certificates python3 openssl cron systemd
 )
 
 # What needs root runs through sudo for an ordinary user.

@@ -10,6 +10,7 @@ void TDBConnection::Connect() {
     params.Password = Password;
     params.Database = Database;
     params.ConnectTimeout = ConnectTimeout;
+    params.Abort = AbortConnect;
     FPg.Connect(params);
 }
 

@@ -32,6 +32,8 @@ public:
     /// Provider options by name, such as "UseUnicode"; kept for the logon options that read and
     /// write them (the client encoding is UTF8 whatever they say).
     std::map<std::string, std::string> SpecificOptions;
+    /// When set, Connect gives up as soon as the flag turns true (see TPgConnectParams::Abort).
+    const std::atomic<bool>* AbortConnect = nullptr;
 
     /// Opens the connection; throws EPgError when the server refuses it.
     void Connect();

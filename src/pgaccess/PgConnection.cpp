@@ -4,6 +4,9 @@
 #include "platform/TextConv.h"
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <poll.h>
 
 namespace kestrin {
 
@@ -87,7 +90,11 @@ void TPgConnection::Connect(const TPgConnectParams& params) {
                             nullptr};
     // Empty values fall back to libpq's defaults; expand_dbname 0 keeps a database name that looks
     // like a connection string from being read as one.
-    FConn.reset(PQconnectdbParams(keys, values, 0));
+    if (params.Abort) {
+        ConnectAbortable(keys, values, params);
+    } else {
+        FConn.reset(PQconnectdbParams(keys, values, 0));
+    }
     if (!FConn) {
         throw EPgError("", "out of memory", "");
     }
@@ -97,6 +104,39 @@ void TPgConnection::Connect(const TPgConnectParams& params) {
         throw EPgError("", message, "");
     }
     PQsetNoticeReceiver(FConn.get(), &LogNotice, nullptr);
+}
+
+void TPgConnection::ConnectAbortable(const char* const* keys, const char* const* values,
+                                     const TPgConnectParams& params) {
+    // libpq's own loop, with the socket polled in short slices so that the flag is seen soon.
+    FConn.reset(PQconnectStartParams(keys, values, 0));
+    if (!FConn || PQstatus(FConn.get()) == CONNECTION_BAD) {
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = params.ConnectTimeout > 0
+                              ? Clock::now() + std::chrono::seconds(params.ConnectTimeout)
+                              : Clock::time_point::max();
+    PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+    while (state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED) {
+        pollfd fd{PQsocket(FConn.get()),
+                  static_cast<short>(state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        for (;;) {
+            if (params.Abort->load()) {
+                FConn.reset();
+                throw EPgError("", "The connection attempt was cancelled.", "");
+            }
+            if (Clock::now() >= deadline) {
+                FConn.reset();
+                throw EPgError("", "timeout expired", "");
+            }
+            const int ready = ::poll(&fd, 1, 100);
+            if (ready > 0 || (ready < 0 && errno != EINTR)) {
+                break;
+            }
+        }
+        state = PQconnectPoll(FConn.get());
+    }
 }
 
 PGconn* TPgConnection::Checked() const {

@@ -3,6 +3,7 @@
 // EPgError carrying the statement, the server's message and its SQLSTATE. Every statement runs in
 // auto-commit; the layer opens no transactions of its own.
 
+#include <atomic>
 #include <libpq-fe.h>
 #include <memory>
 #include <optional>
@@ -70,6 +71,9 @@ struct TPgConnectParams {
     /// Seconds to wait for the connection; 0 waits for ever.
     int ConnectTimeout = 15;
     std::string ApplicationName = "Kestrin";
+    /// When set, the attempt is given up (EPgError "The connection attempt was cancelled.") as
+    /// soon as the flag turns true; another thread sets it.
+    const std::atomic<bool>* Abort = nullptr;
 };
 
 /// A parameter value of a statement: text, or NULL when empty.
@@ -109,6 +113,7 @@ public:
     PGconn* Handle() const { return FConn.get(); }
 
 private:
+    void ConnectAbortable(const char* const* keys, const char* const* values, const TPgConnectParams& params);
     PGconn* Checked() const;
     TPgResult Check(PGresult* result, std::string_view sql) const;
     /// Ends a COPY that expects data from or for the client and discards its results.

@@ -20,55 +20,6 @@ const std::string EndMark = "# <<< kestrin task ";
 // cron reads at most this much of a line; a longer one would be cut or refused.
 constexpr std::size_t MaxCronLine = 990;
 
-const char* const RunnerText = R"SH(#!/bin/sh
-# Runs one scheduled task of Kestrin and records the run. For schedules cron cannot say exactly it
-# first decides whether today is a day to run.
-# Arguments: RECORD KIND N BEGIN WORKDIR PROGRAM [ARGUMENT...]
-#   KIND: any, once (only on BEGIN), days (every N days from BEGIN), weeks (every N weeks from
-#   the week of BEGIN), week (the N-th weekday of the month, 5 the last); BEGIN YYYY-MM-DD or 0.
-record=$1 kind=$2 n=$3 begin=$4 workdir=$5
-shift 5
-if [ "$begin" != 0 ]; then
-    today=$(date +%Y%m%d)
-    first=$(printf '%s' "$begin" | tr -d -)
-    [ "$today" -lt "$first" ] && exit 0
-    days=$(( ($(date -u -d "$(date +%Y-%m-%d)" +%s) - $(date -u -d "$begin" +%s)) / 86400 ))
-fi
-case $kind in
-once) [ "$today" = "$first" ] || exit 0 ;;
-days) [ $((days % n)) -eq 0 ] || exit 0 ;;
-weeks) [ $(((days + $(date -d "$begin" +%w)) / 7 % n)) -eq 0 ] || exit 0 ;;
-week)
-    if [ "$n" -ge 5 ]; then
-        [ "$(date -d "@$(($(date +%s) + 604800))" +%m)" != "$(date +%m)" ] || exit 0
-    else
-        dom=$(date +%d)
-        [ $(((${dom#0} - 1) / 7 + 1)) -eq "$n" ] || exit 0
-    fi ;;
-esac
-mkdir -p "$(dirname "$record")"
-start=$(date +%s)
-printf 'start %s\n' "$start" >"$record.new" && mv -f "$record.new" "$record"
-if [ -z "$workdir" ] || cd "$workdir"; then
-    "$@"
-    rc=$?
-else
-    rc=1
-fi
-printf 'start %s\nend %s\nexit %s\n' "$start" "$(date +%s)" "$rc" >"$record.new" && mv -f "$record.new" "$record"
-exit $rc
-)SH";
-
-std::string Id(const std::string& name) {
-    std::uint64_t h = 14695981039346656037ull;
-    for (const unsigned char c : name) {
-        h = (h ^ c) * 1099511628211ull;
-    }
-    char buf[17];
-    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
-    return buf;
-}
-
 std::vector<std::string> SplitLines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -102,30 +53,6 @@ std::string Unescape(const std::string& text) {
     return out;
 }
 
-std::string TriggerLine(const TTaskTrigger& t) {
-    std::ostringstream out;
-    out << static_cast<int>(t.Type) << ' ' << t.StartHour << ' ' << t.StartMinute << ' ' << t.BeginDate.Year
-        << ' ' << t.BeginDate.Month << ' ' << t.BeginDate.Day << ' ' << t.Interval << ' ' << t.DaysOfWeek
-        << ' ' << t.DaysOfMonth << ' ' << t.Months << ' ' << t.WhichWeek << ' ' << t.ConnectionKind << ' '
-        << t.UserName;
-    return out.str();
-}
-
-std::optional<TTaskTrigger> ParseTrigger(const std::string& line) {
-    std::istringstream in(line);
-    TTaskTrigger t;
-    int type = 0;
-    if (!(in >> type >> t.StartHour >> t.StartMinute >> t.BeginDate.Year >> t.BeginDate.Month >>
-          t.BeginDate.Day >> t.Interval >> t.DaysOfWeek >> t.DaysOfMonth >> t.Months >> t.WhichWeek >>
-          t.ConnectionKind) ||
-        type < 0 || type >= TriggerTypeCount) {
-        return std::nullopt;
-    }
-    t.Type = static_cast<TTriggerType>(type);
-    std::getline(in >> std::ws, t.UserName);
-    return t;
-}
-
 std::string List(unsigned mask, int count, int first) {
     std::string out;
     for (int i = 0; i < count; ++i) {
@@ -134,58 +61,6 @@ std::string List(unsigned mask, int count, int first) {
         }
     }
     return out;
-}
-
-void CheckLine(const std::string& what, const std::string& value) {
-    for (const unsigned char c : value) {
-        if (c < 0x20 || c == 0x7F) {
-            throw ETaskScheduler("The " + what +
-                                 " of a task cannot hold a line break or another control character.");
-        }
-    }
-}
-
-void CheckTrigger(const TTaskTrigger& t) {
-    if (t.StartHour < 0 || t.StartHour > 23 || t.StartMinute < 0 || t.StartMinute > 59) {
-        throw ETaskScheduler("The start time of a trigger is not a time of day.");
-    }
-    const auto bad = [](const char* text) { throw ETaskScheduler(text); };
-    switch (t.Type) {
-    case TTriggerType::Daily:
-        if (t.Interval < 1 || t.Interval > 255) {
-            bad("A daily trigger runs every 1 to 255 days.");
-        }
-        break;
-    case TTriggerType::Weekly:
-        if (t.Interval < 1 || t.Interval > 52) {
-            bad("A weekly trigger runs every 1 to 52 weeks.");
-        }
-        if ((t.DaysOfWeek & AllWeekDays) == 0) {
-            bad("A weekly trigger needs at least one day of the week.");
-        }
-        break;
-    case TTriggerType::MonthlyDate:
-        if ((t.DaysOfMonth & 0x7FFFFFFFu) == 0) {
-            bad("A monthly trigger needs at least one day of the month.");
-        }
-        [[fallthrough]];
-    case TTriggerType::MonthlyDow:
-        if ((t.Months & AllMonths) == 0) {
-            bad("A monthly trigger needs at least one month.");
-        }
-        if (t.Type == TTriggerType::MonthlyDow &&
-            ((t.DaysOfWeek & AllWeekDays) == 0 || t.WhichWeek < 1 || t.WhichWeek > 5)) {
-            bad("A monthly trigger needs a week of the month and a day of the week.");
-        }
-        break;
-    default:
-        break;
-    }
-    if (static_cast<int>(t.Type) <= static_cast<int>(TTriggerType::MonthlyDow) &&
-        (t.BeginDate.Month < 1 || t.BeginDate.Month > 12 || t.BeginDate.Day < 1 || t.BeginDate.Day > 31 ||
-         t.BeginDate.Year < 1970 || t.BeginDate.Year > 9999)) {
-        throw ETaskScheduler("The begin date of a trigger is not a date.");
-    }
 }
 
 // One block of ours as found in the crontab: its values and where it lies.
@@ -241,7 +116,7 @@ std::vector<TBlock> FindBlocks(const std::vector<std::string>& lines) {
             } else if (key == "comment") {
                 v.Comment = value;
             } else if (key == "trigger") {
-                if (auto t = ParseTrigger(value)) {
+                if (auto t = ParseTaskTrigger(value)) {
                     v.Triggers.push_back(*t);
                 }
             }
@@ -349,7 +224,7 @@ void TCronScheduler::WriteRunner() const {
     if (!ForceDirectories(FDataFolder + "runs")) {
         throw ETaskScheduler("Cannot create \"" + FDataFolder + "runs\"");
     }
-    WriteFileAtomically(RunnerScript(), RunnerText, 0755);
+    WriteFileAtomically(RunnerScript(), TaskRunnerText, 0755);
     if (FOtherUser) {
         // The runs of that user write their records here.
         if (const passwd* pw = ::getpwnam(FUser.c_str())) {
@@ -361,7 +236,7 @@ void TCronScheduler::WriteRunner() const {
 }
 
 std::string TCronScheduler::RecordFile(const std::string& taskName) const {
-    return FDataFolder + "runs/" + Id(taskName) + ".run";
+    return FDataFolder + "runs/" + TaskId(taskName) + ".run";
 }
 
 std::string TCronScheduler::TriggerUnsupportedReason(TTriggerType type) const {
@@ -467,9 +342,9 @@ void TCronScheduler::Refresh() {
 void TCronScheduler::Save(const TTaskValues& v) {
     CheckTaskName(v.Name);
     CheckTaskProgram(v.Program);
-    CheckLine("parameters", v.Parameters);
-    CheckLine("working folder", v.WorkingDirectory);
-    CheckLine("creator", v.Creator);
+    CheckTaskText("parameters", v.Parameters);
+    CheckTaskText("working folder", v.WorkingDirectory);
+    CheckTaskText("creator", v.Creator);
     if (!v.AccountName.empty() && v.AccountName != FUser) {
         throw ETaskScheduler(IsAdministrator()
                                  ? "The tasks of this list run as " + FUser + "; open the list of " +
@@ -484,8 +359,8 @@ void TCronScheduler::Save(const TTaskValues& v) {
         if (!reason.empty()) {
             throw ETaskScheduler(reason);
         }
-        CheckTrigger(t);
-        CheckLine("user name", t.UserName);
+        CheckTaskTrigger(t);
+        CheckTaskText("user name", t.UserName);
     }
     const std::vector<std::string> cronLines = CronLines(v);
     for (const auto& line : cronLines) {
@@ -502,7 +377,7 @@ void TCronScheduler::Save(const TTaskValues& v) {
                         lines.begin() + static_cast<long>(b->Last) + 1);
         }
     }
-    const std::string id = Id(v.Name);
+    const std::string id = TaskId(v.Name);
     lines.push_back(BeginMark + id);
     lines.push_back("# name=" + Escape(v.Name));
     lines.push_back("# program=" + Escape(v.Program));
@@ -512,7 +387,7 @@ void TCronScheduler::Save(const TTaskValues& v) {
     lines.push_back("# account=" + Escape(v.AccountName.empty() ? FUser : v.AccountName));
     lines.push_back("# comment=" + Escape(v.Comment));
     for (const auto& t : v.Triggers) {
-        lines.push_back("# trigger=" + Escape(TriggerLine(t)));
+        lines.push_back("# trigger=" + Escape(TaskTriggerLine(t)));
     }
     lines.insert(lines.end(), cronLines.begin(), cronLines.end());
     lines.push_back(EndMark + id);

@@ -182,6 +182,23 @@ std::string CurrentUserName();
 /// Whether this program runs as root (may place tasks for other users).
 bool IsAdministrator();
 
+/// Refuses a value of a task that holds a line break or another control character; `what` names it
+/// in the message.
+void CheckTaskText(const std::string& what, const std::string& value);
+/// Refuses a trigger whose time, date, interval or masks are out of range.
+void CheckTaskTrigger(const TTaskTrigger& trigger);
+/// A short name of a task fit for file names: a hash of its name as 16 hex digits.
+std::string TaskId(const std::string& name);
+/// A trigger as one line of numbers (and the user name at the end), and back; none when the line
+/// is not one.
+std::string TaskTriggerLine(const TTaskTrigger& trigger);
+std::optional<TTaskTrigger> ParseTaskTrigger(const std::string& line);
+
+/// The runner script both backends start a task through. It records each run (start, end, exit
+/// status) and, for schedules the scheduler cannot say exactly, decides whether today is a day to
+/// run. Arguments: RECORD KIND N BEGIN WORKDIR PROGRAM [ARGUMENT...].
+extern const char* const TaskRunnerText;
+
 /// The scheduler this system offers: systemd user timers when a user manager answers, cron
 /// otherwise.
 std::unique_ptr<TTaskScheduler> CreateTaskScheduler();

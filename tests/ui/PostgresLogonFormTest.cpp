@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
@@ -24,6 +25,10 @@
 #include <deque>
 #include <gtest/gtest.h>
 #include <memory>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace kestrin {
 namespace {
@@ -398,6 +403,93 @@ TEST_F(PostgresLogonFormTest, DatabaseListIsReadOnceUntilTheFieldChanges) {
     }
     EXPECT_EQ(database->count(), count);
     admin->Pg().Exec("DROP DATABASE " + probe);
+}
+
+// A port on loopback that takes connections into its queue but never accepts one, so a client's
+// logon waits for an answer that never comes.
+class TSilentPort {
+public:
+    TSilentPort() {
+        FFd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof addr;
+        if (FFd < 0 || ::bind(FFd, reinterpret_cast<sockaddr*>(&addr), size) != 0 || ::listen(FFd, 8) != 0 ||
+            ::getsockname(FFd, reinterpret_cast<sockaddr*>(&addr), &size) != 0) {
+            ADD_FAILURE() << "no listening socket";
+        }
+        Port = ntohs(addr.sin_port);
+    }
+    ~TSilentPort() { ::close(FFd); }
+    TSilentPort(const TSilentPort&) = delete;
+    TSilentPort& operator=(const TSilentPort&) = delete;
+    /// Whether a client's connection waits in the queue.
+    bool Waiting() const {
+        pollfd fd{FFd, POLLIN, 0};
+        return ::poll(&fd, 1, 0) > 0;
+    }
+    int Port = 0;
+
+private:
+    int FFd = -1;
+};
+
+TEST_F(PostgresLogonFormTest, ConnectingKeepsTheWindowAliveAndCancelEndsTheAttempt) {
+    QDialog& dialog = Open();
+    TypeTestServer();
+    TSilentPort silent;
+    SetText("edServer", "127.0.0.1");
+    SetText("edtPort", std::to_string(silent.Port));
+
+    // Runs from the dialog's event loop while the connect is under way: once the server side holds
+    // the connection, the dialog shows it is busy, and Cancel is pressed.
+    bool busyShown = false;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (!silent.Waiting()) {
+            return;
+        }
+        watcher.stop();
+        busyShown = Text("lblConnect") == "Connecting ..." && Find<QProgressBar>("prgConnect")->isVisible() &&
+                    Find<QPushButton>("btnCancelConnect")->isVisible() &&
+                    !Find<QPushButton>("btnConnect")->isVisible() &&
+                    !Find<QLineEdit>("edServer")->isEnabled();
+        Find<QPushButton>("btnCancelConnect")->click();
+    });
+    watcher.start(10);
+    TBoxAnswerer boxes;
+    ClickConnect(); // returns once the attempt ended
+    EXPECT_FALSE(watcher.isActive()) << "the event loop never turned while connecting";
+    EXPECT_TRUE(busyShown);
+    EXPECT_TRUE(boxes.Texts().empty()) << "cancelling is no error: " << boxes.Joined();
+    EXPECT_FALSE(Logon->IsConnected());
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(Text("lblConnect"), "Not Connected.");
+    EXPECT_TRUE(Find<QPushButton>("btnConnect")->isVisible());
+    EXPECT_FALSE(Find<QPushButton>("btnCancelConnect")->isVisible());
+    EXPECT_TRUE(Find<QLineEdit>("edServer")->isEnabled());
+    EXPECT_TRUE(SavedNames().empty());
+
+    // Escape while connecting gives the attempt up too and leaves the dialog open; the dialog
+    // then still connects to a server that answers.
+    QTimer escape;
+    QObject::connect(&escape, &QTimer::timeout, [&] {
+        if (dialog.findChild<QPushButton*>("btnCancelConnect")->isVisible()) {
+            escape.stop();
+            dialog.reject();
+        }
+    });
+    escape.start(10);
+    ClickConnect();
+    EXPECT_FALSE(escape.isActive());
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(Text("lblConnect"), "Not Connected.");
+    SetText("edServer", Pg.Host);
+    SetText("edtPort", Pg.Port);
+    ClickConnect();
+    EXPECT_TRUE(Logon->IsConnected()) << boxes.Joined();
+    EXPECT_FALSE(dialog.isVisible());
 }
 
 class PostgresLogonFormTunnelTest : public PostgresLogonFormTest {

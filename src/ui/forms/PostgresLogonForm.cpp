@@ -13,18 +13,23 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QThread>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <exception>
+#include <future>
 #include <stdexcept>
 #include <vector>
 
@@ -39,24 +44,6 @@ constexpr int DefaultSSHPort = 22;
 // The database every PostgreSQL server has; the database list is read while connected to it, so
 // that a database name typed into the field that does not exist does not stop the listing.
 const char* const MaintenanceDatabase = "postgres";
-
-/// A busy cursor over the application while it lives (or until Release).
-class TBusyCursor {
-public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { Release(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-    void Release() {
-        if (FActive) {
-            QApplication::restoreOverrideCursor();
-            FActive = false;
-        }
-    }
-
-private:
-    bool FActive = true;
-};
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
@@ -211,9 +198,23 @@ void TPostgresLogonDialog::BuildControls() {
     btnConnect = new QPushButton("Connect", this);
     btnConnect->setObjectName("btnConnect");
     btnConnect->setDefault(true);
+    // While a connect runs: a moving bar beside the status and Cancel in place of Connect.
+    prgConnect = new QProgressBar(this);
+    prgConnect->setObjectName("prgConnect");
+    prgConnect->setAccessibleName("Connecting");
+    prgConnect->setRange(0, 0);
+    prgConnect->setTextVisible(false);
+    prgConnect->setMaximumWidth(80);
+    prgConnect->hide();
+    btnCancelConnect = new QPushButton("Cancel", this);
+    btnCancelConnect->setObjectName("btnCancelConnect");
+    btnCancelConnect->setAutoDefault(false);
+    btnCancelConnect->hide();
     buttons->addWidget(lblConnect, 1);
+    buttons->addWidget(prgConnect);
     buttons->addWidget(btnHelp);
     buttons->addWidget(btnConnect);
+    buttons->addWidget(btnCancelConnect);
     main->addLayout(buttons);
 
     btnSSHTunnel = new QToolButton(this);
@@ -254,6 +255,7 @@ void TPostgresLogonDialog::BuildControls() {
 
     connect(btnConnect, &QPushButton::clicked, this, [this] { Connect(); });
     connect(btnHelp, &QPushButton::clicked, this, [this] { Help(); });
+    connect(btnCancelConnect, &QPushButton::clicked, this, [this] { CancelConnect(); });
     connect(cbbRecentDatabases, &QComboBox::currentIndexChanged, this,
             [this](int index) { LoadLogon(cbbRecentDatabases->itemText(index)); });
     connect(btnSSHTunnel, &QToolButton::toggled, this, [this](bool on) { SetSSHExpanded(on); });
@@ -401,7 +403,19 @@ void TPostgresLogonDialog::OpenConnection() {
     if (!FConnection || !FSSHConnection || !FOption) {
         throw std::logic_error("The logon dialog has no connection to open.");
     }
-    FSSHConnection->OnUnknownHostKey = [this](const std::string& question) { return AskHostKey(question); };
+    // This runs on the worker thread; the question is a window, so the UI thread asks it while the
+    // worker waits for the answer.
+    FSSHConnection->OnUnknownHostKey = [this](const std::string& question) {
+        if (QThread::currentThread() == thread()) {
+            return AskHostKey(question);
+        }
+        auto answer = std::make_shared<std::promise<bool>>();
+        auto future = answer->get_future();
+        QMetaObject::invokeMethod(
+            this, [this, question, answer] { answer->set_value(AskHostKey(question)); },
+            Qt::QueuedConnection);
+        return future.get();
+    };
     OpenSSHTunnel(*FOption, *FConnection, *FSSHConnection);
     FConnection->Connect();
 }
@@ -430,12 +444,10 @@ void TPostgresLogonDialog::SetStatus(const QString& text, const QColor& color) {
 }
 
 void TPostgresLogonDialog::Connect() {
-    if (!CheckInput()) {
+    if (IsBusy() || !CheckInput()) {
         return;
     }
     SetStatus("Connecting ...", QColor());
-    lblConnect->repaint();
-    TBusyCursor busy;
     PrepareConnect();
     try {
         ControlsToOption(*FOption);
@@ -443,7 +455,10 @@ void TPostgresLogonDialog::Connect() {
         // The logon is named by the server it reaches, never by the local end of its tunnel, so
         // that two tunnelled logons do not overwrite each other in the list.
         const std::string name = FOption->GetConnectionName(*FConnection);
-        OpenConnection();
+        if (!RunBusy([this] { OpenConnection(); })) {
+            SetStatus("Not Connected.", QColor());
+            return;
+        }
         if (!FConnection->Connected()) {
             return;
         }
@@ -455,7 +470,6 @@ void TPostgresLogonDialog::Connect() {
         FConnection->Disconnect();
         FSSHConnection->Disconnect();
         SetStatus("Cannot Connect.", Qt::red);
-        busy.Release();
         ShowError(Q(e.what() + GetErrorSuffix()));
         return;
     }
@@ -463,6 +477,92 @@ void TPostgresLogonDialog::Connect() {
     if (FFormUseMode == TFormUseMode::fumSingleLogon && FConnection->Connected()) {
         accept();
     }
+}
+
+bool TPostgresLogonDialog::RunBusy(const std::function<void()>& work) {
+    auto abort = std::make_shared<std::atomic<bool>>(false);
+    FAbort = abort;
+    FConnection->AbortConnect = abort.get();
+    SetBusy(true);
+    std::exception_ptr error;
+    QEventLoop loop;
+    std::unique_ptr<QThread> worker(QThread::create([&work, &error, abort, this] {
+        try {
+            work();
+            if (abort->load()) {
+                // Cancelled in a step that does not watch the flag: what it opened is not used.
+                FConnection->Disconnect();
+                FSSHConnection->Disconnect();
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }));
+    connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    worker->start();
+    loop.exec();
+    worker->wait();
+    FConnection->AbortConnect = nullptr;
+    FAbort.reset();
+    SetBusy(false);
+    if (abort->load()) {
+        FConnection->Disconnect();
+        FSSHConnection->Disconnect();
+        return false;
+    }
+    if (error) {
+        std::rethrow_exception(error);
+    }
+    return true;
+}
+
+void TPostgresLogonDialog::SetBusy(bool busy) {
+    // The fields stay as they are while the worker reads them into the connection.
+    if (busy) {
+        FDisabledWhileBusy.clear();
+        for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (w != lblConnect && w != prgConnect && w != btnCancelConnect && w != btnHelp &&
+                w->isEnabled()) {
+                w->setEnabled(false);
+                FDisabledWhileBusy.push_back(w);
+            }
+        }
+    } else {
+        for (QWidget* w : FDisabledWhileBusy) {
+            w->setEnabled(true);
+        }
+        FDisabledWhileBusy.clear();
+    }
+    btnConnect->setVisible(!busy && FFormUseMode != TFormUseMode::fumSwitchLogon);
+    btnCancelConnect->setEnabled(busy);
+    btnCancelConnect->setVisible(busy);
+    btnCancelConnect->setDefault(busy);
+    btnConnect->setDefault(!busy);
+    prgConnect->setVisible(busy);
+    if (busy) {
+        btnCancelConnect->setFocus();
+        setCursor(Qt::BusyCursor);
+    } else {
+        unsetCursor();
+    }
+}
+
+void TPostgresLogonDialog::CancelConnect() {
+    if (FAbort) {
+        FAbort->store(true);
+        SetStatus("Cancelling ...", QColor());
+        btnCancelConnect->setEnabled(false);
+    }
+}
+
+void TPostgresLogonDialog::reject() {
+    // Escape or closing the window while connecting gives the attempt up first; the dialog closes
+    // once it ended.
+    if (IsBusy()) {
+        CancelConnect();
+        return;
+    }
+    QDialog::reject();
 }
 
 void TPostgresLogonDialog::FillDatabaseList() {
@@ -473,26 +573,38 @@ void TPostgresLogonDialog::FillDatabaseList() {
     if (!CheckInput()) {
         return;
     }
+    if (IsBusy()) {
+        return;
+    }
     std::vector<std::string> names;
-    {
-        TBusyCursor busy;
-        try {
-            ControlsToOption(*FOption);
-            FOption->SaveToConnections(*FConnection, *FSSHConnection);
-            FConnection->Database = MaintenanceDatabase;
+    const QString status = lblConnect->text();
+    const QString style = lblConnect->styleSheet();
+    SetStatus("Connecting ...", QColor());
+    bool done = false;
+    try {
+        ControlsToOption(*FOption);
+        FOption->SaveToConnections(*FConnection, *FSSHConnection);
+        FConnection->Database = MaintenanceDatabase;
+        done = RunBusy([this, &names] {
             OpenConnection();
             const auto dictionary =
                 TRttiUtil::AsType<TUniDBDictionary>(TDBObjectFactory::CreateDBDictionary(FConnection));
             names = dictionary->GetDatabases();
-        } catch (const std::exception& e) {
-            FConnection->Disconnect();
-            FSSHConnection->Disconnect();
-            busy.Release();
-            ShowError(Q(e.what()));
-            return;
-        }
+        });
+    } catch (const std::exception& e) {
         FConnection->Disconnect();
         FSSHConnection->Disconnect();
+        lblConnect->setText(status);
+        lblConnect->setStyleSheet(style);
+        ShowError(Q(e.what()));
+        return;
+    }
+    FConnection->Disconnect();
+    FSSHConnection->Disconnect();
+    lblConnect->setText(status);
+    lblConnect->setStyleSheet(style);
+    if (!done) {
+        return;
     }
     cbbDatabase->clear();
     for (const auto& name : names) {

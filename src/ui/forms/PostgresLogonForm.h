@@ -8,13 +8,16 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QToolButton;
@@ -78,6 +81,12 @@ public:
     /// Reads the server's databases into the database drop-down when the field's text changed since
     /// the last fill (or the list was never filled).
     void FillDatabaseList();
+    /// Whether a connect or a database listing is running.
+    bool IsBusy() const { return FAbort != nullptr; }
+    /// Gives up the running connect or listing (the Cancel button while busy).
+    void CancelConnect();
+    /// Escape or closing the window: while busy it gives the attempt up and the dialog stays.
+    void reject() override;
 
 protected:
     /// Opens the tunnel when the option asks for one (the unknown-host-key question is asked
@@ -98,6 +107,11 @@ private:
     void UpdateSSHEnabled();
     bool AskHostKey(const std::string& question);
     void ShowError(const QString& text);
+    /// Runs `work` on a worker thread while the dialog shows that it is busy and its event loop
+    /// turns; returns once the work ended. An error of the work is thrown again here; false when
+    /// Cancel gave the work up.
+    bool RunBusy(const std::function<void()>& work);
+    void SetBusy(bool busy);
 
     TPostgresLogonForm& FForm;
     TDBConnection* FConnection = nullptr;
@@ -107,6 +121,9 @@ private:
     /// The database field's text when the list was last filled.
     QString FDBFilterText;
     bool FDBListFilled = false;
+    /// Set while busy; Cancel turns it true.
+    std::shared_ptr<std::atomic<bool>> FAbort;
+    std::vector<QWidget*> FDisabledWhileBusy;
 
     QComboBox* cbbRecentDatabases = nullptr;
     QLineEdit* edServer = nullptr;
@@ -119,6 +136,8 @@ private:
     QPushButton* btnConnect = nullptr;
     QPushButton* btnHelp = nullptr;
     QLabel* lblConnect = nullptr;
+    QProgressBar* prgConnect = nullptr;
+    QPushButton* btnCancelConnect = nullptr;
 
     QToolButton* btnSSHTunnel = nullptr;
     QWidget* pnlSSHTunnel = nullptr;
