@@ -49,8 +49,11 @@ std::vector<std::string>& ConfigWarnings() {
 }
 
 void TDBImportSettings::Load() {
-    ReadConfig(
-        [](const TIniFile& ini) { DefaultFieldType = ini.ReadString("DBImport", "DefaultFieldType", ""); });
+    FastRoutes = true;
+    ReadConfig([](const TIniFile& ini) {
+        DefaultFieldType = ini.ReadString("DBImport", "DefaultFieldType", "");
+        FastRoutes = ini.ReadBool("DBImport", "FastRoutes", true);
+    });
 }
 
 void TDBImportSettings::Save() {
@@ -136,6 +139,24 @@ void TTextSourceSettings::Load() {
     });
 }
 
+void TDBWriteSettings::Load() {
+    ReconnectTries = 6;
+    ReconnectDelay = 1;
+    LockTimeout = 60;
+    ReadConfig([](const TIniFile& ini) {
+        const auto read = [&](const char* key, long long fallback) {
+            const long long value = ini.ReadInteger("DBWrite", key, fallback);
+            return value < 0 ? fallback : value;
+        };
+        const long long tries = read("ReconnectTries", ReconnectTries);
+        const long long delay = read("ReconnectDelay", ReconnectDelay);
+        const long long lock = read("LockTimeout", LockTimeout);
+        ReconnectTries = tries;
+        ReconnectDelay = delay;
+        LockTimeout = lock;
+    });
+}
+
 bool TextToBool(const std::string& text, bool defaultValue) {
     const std::string_view trimmed = TrimView(text);
     if (SameTextAscii(trimmed, "true")) {
@@ -170,6 +191,7 @@ void LoadApplicationSettings() {
     TDBReadSettings::Load();
     TDownloadSettings::Load();
     TTextSourceSettings::Load();
+    TDBWriteSettings::Load();
     TAppSettings::Load();
 }
 

@@ -7,10 +7,13 @@
 
 namespace kestrin {
 
-/// Column type for text columns of tables the program creates, in place of the type map's own.
+/// Column type for text columns of tables the program creates, in place of the type map's own;
+/// whether imports may take the bulk routes ("FastRoutes", default on: Append and Replace through
+/// COPY). Off, every import sends the INSERT, UPDATE and upsert statements only.
 class TDBImportSettings {
 public:
     static inline std::string DefaultFieldType;
+    static inline bool FastRoutes = true;
     /// Reads config.ini when it exists; creates no file.
     static void Load();
     /// Writes DefaultFieldType into config.ini, creating the file when missing.
@@ -47,6 +50,18 @@ public:
 /// "1048576", "64K", "256M", "2G" (trimmed, suffix in either case) as bytes; -1 for anything
 /// else, zero and negative sizes included.
 long long ParseByteSize(std::string_view text);
+
+/// Writing into the database: config.ini section "DBWrite". "ReconnectTries" (default 6) and
+/// "ReconnectDelay" (seconds, default 1, doubled after each try up to 30) say how a connection
+/// lost during an import is opened again; "LockTimeout" (seconds, default 60, 0 waits for ever)
+/// bounds the wait for the table lock that Replace needs to empty the table.
+class TDBWriteSettings {
+public:
+    static inline long long ReconnectTries = 6;
+    static inline long long ReconnectDelay = 1;
+    static inline long long LockTimeout = 60;
+    static void Load();
+};
 
 /// Whether the start dialog is shown (stored inverted as "NotShowLaunch").
 class TAppSettings {

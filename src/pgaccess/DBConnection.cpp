@@ -14,4 +14,13 @@ void TDBConnection::Connect() {
     FPg.Connect(params);
 }
 
+void TDBConnection::Reopen() {
+    Disconnect();
+    if (ReopenHook) {
+        ReopenHook();
+    } else {
+        Connect();
+    }
+}
+
 } // namespace kestrin

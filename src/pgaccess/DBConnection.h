@@ -4,6 +4,7 @@
 
 #include "pgaccess/PgConnection.h"
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -37,6 +38,10 @@ public:
 
     /// Opens the connection; throws EPgError when the server refuses it.
     void Connect();
+    /// Opens the connection again after it was lost: `ReopenHook` when set (the logon sets it to
+    /// open its SSH tunnel again first), else `Connect`. Throws like `Connect`.
+    void Reopen();
+    std::function<void()> ReopenHook;
     /// Closes the connection; harmless when closed.
     void Disconnect() { FPg.Disconnect(); }
     bool Connected() const { return FPg.Connected(); }

@@ -69,6 +69,19 @@ TDBLogon::TDBLogon(std::string dbType) : FDBType(std::move(dbType)) {
         FLogonForm->SetOption(FOption.get());
     }
     FOption->PrepareConnection(*FConnection);
+    // A connection lost during a run is opened again the way the logon opened it.
+    FConnection->ReopenHook = [this] {
+        if (FTunnelled) {
+            // The statement failed, so the tunnel under it may be gone too (its SSH session lost):
+            // a new one is opened before the database is reached through it again.
+            Global().Info("Connection lost; opening the SSH tunnel again.");
+            FSSHConnection->Disconnect();
+            FSSHConnection->Connect();
+            FConnection->Server = "127.0.0.1";
+            FConnection->Port = FSSHConnection->LocalPort;
+        }
+        FConnection->Connect();
+    };
 }
 
 TDBLogon::~TDBLogon() {
@@ -173,16 +186,7 @@ bool TDBLogon::CheckConnection() {
         return true;
     }
     try {
-        if (FTunnelled) {
-            // The statement failed, so the tunnel under it may be gone too (its SSH session lost):
-            // a new one is opened before the database is reached through it again.
-            Global().Info("Connection lost; opening the SSH tunnel again.");
-            FConnection->Disconnect();
-            FSSHConnection->Connect();
-            FConnection->Server = "127.0.0.1";
-            FConnection->Port = FSSHConnection->LocalPort;
-        }
-        FConnection->Connect();
+        FConnection->Reopen();
     } catch (const std::exception& e) {
         ShowMessage(e.what());
     }

@@ -52,6 +52,10 @@ void SetPgNoticeLogger(TLogger* logger) {
     NoticeLogger().store(logger);
 }
 
+TLogger* PgNoticeLogger() {
+    return NoticeLogger().load();
+}
+
 EPgError::EPgError(const std::string& statement, std::string message, std::string sqlState)
     : std::runtime_error(WithStatement(statement, message)), FMessage(std::move(message)),
       FSqlState(std::move(sqlState)) {}

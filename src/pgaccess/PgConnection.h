@@ -21,6 +21,9 @@ class TLogger;
 /// standard error. The command-line job points this at its own logger so that they land in its
 /// log file.
 void SetPgNoticeLogger(TLogger* logger);
+/// The logger set by SetPgNoticeLogger; null when none. Other news of the connection that the
+/// run's log must show (a lost connection, its reconnection) go there too.
+TLogger* PgNoticeLogger();
 
 /// A database failure. what() is the failing statement, CR LF and the server's message (just the
 /// message when no statement was involved, as for a failed connect).

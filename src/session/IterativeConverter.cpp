@@ -1,6 +1,7 @@
 #include "session/IterativeConverter.h"
 
 #include "app/Log.h"
+#include "pgaccess/CommitTracker.h"
 #include "platform/TextConv.h"
 #include "session/ConvertItem.h"
 #include "session/ConvertOptions.h"
@@ -203,6 +204,9 @@ void TGridDataConverter::StartConvert() {
             DataReader->GotoIndex(1);
         }
         Global().Debug("TGridDataConverter.StartConvert Done");
+    } catch (const EConnectionLost& lost) {
+        HandleRecordError(lost.what());
+        EndByLostConnection(lost, TLossPoint::BeforeStart);
     } catch (const std::exception& e) {
         HandleRecordError(e.what());
         throw std::runtime_error(e.what());
@@ -224,6 +228,8 @@ bool TGridDataConverter::EndWriterUse(bool finalWork) {
             Global().Debug("TGridDataConverter.EndConvert DataWriter.Flush");
             writer.Flush();
         }
+    } catch (const EConnectionLost& lost) {
+        EndByLostConnection(lost, TLossPoint::AtEnd);
     } catch (const std::exception& e) {
         return HandleWriterEndFailure(writer, e) > 0;
     }
@@ -429,6 +435,83 @@ std::int64_t TGridDataConverter::EndPendingWriter() {
     return 0;
 }
 
+std::int64_t TGridDataConverter::CountRecordsLeft(bool fromCurrent, bool& exact) {
+    exact = true;
+    std::int64_t count = 0;
+    try {
+        if (!DataReader->RowCountUncertain() && Status.TotalRows >= 0) {
+            const std::int64_t done = fromCurrent ? DataReader->RecNo() : 0;
+            return std::max<std::int64_t>(0, Status.TotalRows - done);
+        }
+        // The source cannot say: the rest is read (not written) to count it.
+        if (fromCurrent) {
+            DataReader->Next();
+        }
+        while (DataReader->HasNext()) {
+            ++count;
+            DataReader->Next();
+        }
+    } catch (const std::exception& e) {
+        exact = false;
+        Global().Error("Counting the records not processed stopped: " + std::string(e.what()));
+    }
+    return count;
+}
+
+void TGridDataConverter::EndByLostConnection(const EConnectionLost& lost, TLossPoint point) {
+    const bool atRecord = point == TLossPoint::AtRecord;
+    FItemWriterDone = true;
+    // Records handed to the writer so far (the current one included), each written, refused,
+    // undecided or never sent.
+    const std::int64_t handed = atRecord                     ? CurrentRecNo()
+                                : point == TLossPoint::AtEnd ? Status.ConvertedRows + Status.ErrorRows
+                                                             : 0;
+    // The rows the writer answered before the loss are filed as usual.
+    if (DataWriter && DataWriter->IsBatchMode()) {
+        RejectGroupRows(*DataWriter, lost, false);
+    }
+    // The group that was being sent: the loop's copy of its records when it has one, else the
+    // current record (a writer that sends each record alone).
+    std::vector<TGroupRecord> group;
+    if (DataWriter && DataWriter->IsBatchMode() && FGroupKnown) {
+        group.assign(FGroupRecords.begin(), FGroupRecords.begin() + static_cast<std::ptrdiff_t>(FGroupCount));
+    } else if (atRecord) {
+        group.push_back({DataReader->PositionText(), {}});
+    }
+    FGroupCount = 0;
+    FGroupKnown = true;
+    const std::int64_t unknown = lost.UnknownRowCount;
+    std::int64_t notProcessed = lost.UnsentRowCount;
+    if (unknown > 0) {
+        const auto at = static_cast<std::size_t>(std::max(0, lost.FirstUnknownRow));
+        const auto last = at + static_cast<std::size_t>(unknown) - 1;
+        std::string where;
+        if (last < group.size()) {
+            where = " (" + Trim(group[at].Position) + (last > at ? " to " + Trim(group[last].Position) : "") +
+                    ")";
+        }
+        const std::string text = std::to_string(unknown) + " records with an unknown outcome" + where +
+                                 ": the connection was lost before the server confirmed their transaction " +
+                                 std::to_string(lost.TransactionId()) + "; select txid_status(" +
+                                 std::to_string(lost.TransactionId()) + ") tells whether they were written.";
+        Status.LastError = text;
+        Status.Fire(Status.OnError);
+        Global().Error(text);
+    }
+    bool exact = true;
+    if (point != TLossPoint::AtEnd) {
+        notProcessed += CountRecordsLeft(atRecord, exact);
+    }
+    Status.ConvertedRows =
+        std::max<std::int64_t>(0, handed - Status.ErrorRows - unknown - lost.UnsentRowCount);
+    Status.Message =
+        (exact ? "" : "At least ") + std::to_string(notProcessed) + " records not processed: " + lost.what();
+    Global().Error(Status.Message);
+    Status.Fire(Status.OnMessage);
+    Stopped = true;
+    throw EConnectionLost(Status.Message, lost.Reason(), lost.TransactionId());
+}
+
 bool TGridDataConverter::HasNext() {
     return DataReader->HasNext();
 }
@@ -472,6 +555,8 @@ void TGridDataConverter::ConvertOneRecord() {
     }
     try {
         DataWriter->Write();
+    } catch (const EConnectionLost& lost) {
+        EndByLostConnection(lost, TLossPoint::AtRecord);
     } catch (const std::exception& e) {
         WriteError(e);
     }

@@ -17,6 +17,7 @@ class TBadFileCreator;
 class TConvertItem;
 class TDataReader;
 class TDataWriter;
+class EConnectionLost;
 struct TFailedRowInfo;
 
 /// A loop over the records of one item. One converter serves every item of a session; its status
@@ -134,6 +135,17 @@ private:
         std::vector<std::string> Fields;
     };
 
+    /// Where the writer's connection was lost for good: sending the current record's group,
+    /// preparing the run (nothing read yet) or flushing at the end of the item.
+    enum class TLossPoint { AtRecord, BeforeStart, AtEnd };
+    /// The writer lost its connection for good: the rows it answered are filed, those it left
+    /// undecided are named in the log, the records never sent and the rest of the source are
+    /// counted as not processed ("n records not processed: " + the reason, the status message),
+    /// and the item ends by raising EConnectionLost. No record after the loss is tried.
+    [[noreturn]] void EndByLostConnection(const EConnectionLost& lost, TLossPoint point);
+    /// The records of the source not read yet, after the current one when `fromCurrent` (read
+    /// through when the reader cannot tell); `exact` is false when reading them failed half-way.
+    std::int64_t CountRecordsLeft(bool fromCurrent, bool& exact);
     /// Ends the current item's use of the writer: `AfterWork` when this is the end of the writer's
     /// run, else a flush of its buffered rows. Rejected rows are handled like those of `Write`.
     /// Returns false when the writer failed for another reason (see HandleWriterEndFailure).

@@ -1,5 +1,6 @@
 #include "writing/DBWriteExecutor.h"
 
+#include "pgaccess/CommitTracker.h"
 #include "pgaccess/DBConnection.h"
 #include "pgaccess/PgConnection.h"
 #include "writing/SqlCreator.h"
@@ -8,6 +9,23 @@
 #include <stdexcept>
 
 namespace kestrin {
+
+TDBWriteExecutor::TDBWriteExecutor() = default;
+
+TDBWriteExecutor::~TDBWriteExecutor() = default;
+
+TCommitTracker& TDBWriteExecutor::Tracker() {
+    if (!FTracker) {
+        FTracker = std::make_unique<TCommitTracker>(Query());
+    }
+    return *FTracker;
+}
+
+void TDBWriteExecutor::CloseTracker() noexcept {
+    if (FTracker) {
+        FTracker->Close();
+    }
+}
 
 TDBConnection& TDBWriteExecutor::Query() const {
     if (FQuery == nullptr) {
@@ -89,7 +107,13 @@ void TValuesArrayExecutor::Execute(int rowIndex) {
 }
 
 void TValuesArrayExecutor::Finish() {
-    FlushPending();
+    try {
+        FlushPending();
+    } catch (...) {
+        CloseTracker();
+        throw;
+    }
+    CloseTracker();
 }
 
 void TValuesArrayExecutor::FlushPending() {
@@ -97,6 +121,19 @@ void TValuesArrayExecutor::FlushPending() {
         Flush();
     }
 }
+
+namespace {
+
+/// Names the rows of a group that a lost connection left undecided: the row at `at` was in flight
+/// (unless nothing reached the server) and the rows after it were never sent.
+[[noreturn]] void RethrowLost(EConnectionLost& lost, int at, int count) {
+    lost.FirstUnknownRow = at;
+    lost.UnknownRowCount = lost.TransactionId() != 0 ? 1 : 0;
+    lost.UnsentRowCount = count - at - lost.UnknownRowCount;
+    throw;
+}
+
+} // namespace
 
 void TValuesArrayExecutor::Flush() {
     // A failure before any row is tried must not report the rows of an earlier group.
@@ -108,17 +145,23 @@ void TValuesArrayExecutor::Flush() {
         statement += row;
     }
     statement.pop_back();
+    // Whatever happens below, each row of the group is answered for by this flush.
+    std::vector<std::string> rows = std::move(FPending);
+    FPending.clear();
+    const int count = static_cast<int>(rows.size());
     // Sent without parameters through the extended protocol, which runs exactly one statement.
-    TPgConnection& pg = Query().Pg();
     try {
-        pg.ExecParams(statement, {});
-        FPending.clear();
+        Tracker().Run([&statement](TPgConnection& pg) { pg.ExecParams(statement, {}); });
         return;
+    } catch (EConnectionLost& lost) {
+        // The whole group travelled as one statement: it is undecided as a whole.
+        lost.FirstUnknownRow = 0;
+        lost.UnknownRowCount = lost.TransactionId() != 0 ? count : 0;
+        lost.UnsentRowCount = count - lost.UnknownRowCount;
+        throw;
     } catch (const EPgError&) {
         // Each row is tried alone below to find the ones the database refuses.
     }
-    std::vector<std::string> rows = std::move(FPending);
-    FPending.clear();
     std::string message;
     int index = -1;
     for (std::string& row : rows) {
@@ -126,7 +169,9 @@ void TValuesArrayExecutor::Flush() {
         row.pop_back();
         const std::string single = FHead + row;
         try {
-            pg.ExecParams(single, {});
+            Tracker().Run([&single](TPgConnection& pg) { pg.ExecParams(single, {}); });
+        } catch (EConnectionLost& lost) {
+            RethrowLost(lost, index, count);
         } catch (const EPgError& error) {
             const auto open = row.find('(');
             const auto close = row.rfind(')');

@@ -15,17 +15,22 @@
 
 namespace kestrin {
 
+class TCommitTracker;
 class TDBConnection;
 class TDBHelper;
 class TSqlCreator;
 
 /// Base of the executors. Each executor serves one writer run: `SetQuery`, `Prepare`, per row
 /// `SetValue` for each column and `Execute`, then `Finish` once. Every statement commits on its
-/// own, so rows written stay written whatever fails later.
+/// own, so rows written stay written whatever fails later. A statement whose connection is lost
+/// is neither lost nor written twice: the connection is opened again and the statement's
+/// transaction looked up (`TCommitTracker`); when that fails, `Execute`, `FlushPending` and
+/// `Finish` raise EConnectionLost naming the rows of the group whose outcome is unknown and the
+/// rows never sent.
 class TDBWriteExecutor {
 public:
-    TDBWriteExecutor() = default;
-    virtual ~TDBWriteExecutor() = default;
+    TDBWriteExecutor();
+    virtual ~TDBWriteExecutor();
     TDBWriteExecutor(const TDBWriteExecutor&) = delete;
     TDBWriteExecutor& operator=(const TDBWriteExecutor&) = delete;
 
@@ -54,6 +59,11 @@ public:
 
 protected:
     TDBConnection& Query() const;
+    /// Runs each statement in a transaction whose outcome survives a lost connection; made on
+    /// first use for the connection of `SetQuery`.
+    TCommitTracker& Tracker();
+    /// Ends the tracker's open transaction; harmless without one.
+    void CloseTracker() noexcept;
     TSqlCreator& SqlCreator() const;
     const std::vector<std::string>& FieldNames() const;
 
@@ -63,6 +73,7 @@ protected:
 
 private:
     TDBConnection* FQuery = nullptr;
+    std::unique_ptr<TCommitTracker> FTracker;
     TSqlCreator* FSqlCreator = nullptr;
     const std::vector<std::string>* FFieldNames = nullptr;
 };

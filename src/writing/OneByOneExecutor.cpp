@@ -1,4 +1,5 @@
 #include "app/Log.h"
+#include "pgaccess/CommitTracker.h"
 #include "pgaccess/DBConnection.h"
 #include "pgaccess/DBHelper.h"
 #include "pgaccess/DBObjectFactory.h"
@@ -80,6 +81,12 @@ void TOneByOneExecutor::Prepare() {
     // Large-object values travel as text parameters like any other, so their statement is
     // prepared too: parsing and planning it for every row costs the server more than the row.
     FStatementName = "kestrin_write_" + std::to_string(++StatementCounter);
+    // A new connection knows nothing of the statement: it is prepared there again.
+    Tracker().OnReconnected = [this](TPgConnection& connection) {
+        if (FPrepared) {
+            connection.Prepare(FStatementName, FServerSql, static_cast<int>(FParamCount));
+        }
+    };
     try {
         pg.Prepare(FStatementName, FServerSql, static_cast<int>(names.size()));
         FPrepared = true;
@@ -144,15 +151,16 @@ void TOneByOneExecutor::Execute(int rowIndex) {
             params[static_cast<std::size_t>(FParamIndexes[i])] = FValues[i];
         }
     }
-    TPgConnection& pg = Query().Pg();
     try {
         for (int attempt = 1;; ++attempt) {
             try {
-                if (FPrepared) {
-                    pg.ExecPrepared(FStatementName, params);
-                } else {
-                    pg.ExecParams(FServerSql, params);
-                }
+                Tracker().Run([this, &params](TPgConnection& pg) {
+                    if (FPrepared) {
+                        pg.ExecPrepared(FStatementName, params);
+                    } else {
+                        pg.ExecParams(FServerSql, params);
+                    }
+                });
                 break;
             } catch (const EPgError& error) {
                 // An upsert's update finds no row, and before its insert another session inserts
@@ -163,6 +171,12 @@ void TOneByOneExecutor::Execute(int rowIndex) {
                 }
             }
         }
+    } catch (EConnectionLost& lost) {
+        FDateLog.clear();
+        lost.FirstUnknownRow = 0;
+        lost.UnknownRowCount = lost.TransactionId() != 0 ? 1 : 0;
+        lost.UnsentRowCount = 1 - lost.UnknownRowCount;
+        throw;
     } catch (const EPgError& error) {
         if (rowIndex <= 20 && !FDateLog.empty()) {
             Global().Error("In TUniDBWriter.Write, All Date: " + FDateLog);
@@ -175,13 +189,19 @@ void TOneByOneExecutor::Execute(int rowIndex) {
 
 void TOneByOneExecutor::Finish() {
     FDateLog.clear();
-    if (FPrepared) {
-        FPrepared = false;
-        TPgConnection& pg = Query().Pg();
-        if (pg.Connected()) {
-            pg.Exec("deallocate " + pg.QuoteIdentifier(FStatementName));
+    try {
+        if (FPrepared) {
+            FPrepared = false;
+            TPgConnection& pg = Query().Pg();
+            if (pg.Connected()) {
+                pg.Exec("deallocate " + pg.QuoteIdentifier(FStatementName));
+            }
         }
+    } catch (...) {
+        CloseTracker();
+        throw;
     }
+    CloseTracker();
 }
 
 } // namespace kestrin

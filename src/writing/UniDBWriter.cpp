@@ -1,5 +1,7 @@
 #include "writing/UniDBWriter.h"
 
+#include "app/Settings.h"
+#include "pgaccess/CommitTracker.h"
 #include "pgaccess/DBConnection.h"
 #include "platform/TextConv.h"
 #include "writing/DBWriteExecutor.h"
@@ -31,6 +33,10 @@ void TUniDBWriter::BeforeWork() {
     if (FSkip) {
         return;
     }
+    // A connection an earlier run lost is opened again before this run starts.
+    if (!Query().Connected()) {
+        Reconnect(Query(), "the connection was closed before this run", 0, TReconnectPolicy::Current());
+    }
     ClearTable();
     AfterClear();
     try {
@@ -41,18 +47,49 @@ void TUniDBWriter::BeforeWork() {
     }
 }
 
+namespace {
+
+/// SQLSTATE of a lock that could not be had within lock_timeout.
+constexpr const char* LockNotAvailable = "55P03";
+
+} // namespace
+
 void TUniDBWriter::ClearTable() {
     if (AsciiLower(GetImportMode()) != "replace") {
         return;
     }
-    TPgConnection& pg = Query().Pg();
+    // Another session holding the table must not keep the run waiting for ever: the clearing
+    // statement waits at most LockTimeout seconds for its lock.
+    const long long seconds = TDBWriteSettings::LockTimeout;
+    const std::string setTimeout = "set local lock_timeout = " + std::to_string(seconds * 1000);
+    TCommitTracker tracker(Query());
+    const auto clear = [&](const std::string& sql) {
+        tracker.Run([&](TPgConnection& pg) {
+            pg.Exec(setTimeout);
+            pg.Exec(sql);
+        });
+    };
     try {
-        pg.Exec(FSqlCreator->GetTruncateSql());
+        clear(FSqlCreator->GetTruncateSql());
     } catch (const EPgError&) {
-        // A table that cannot be truncated (one referenced by a foreign key, or without the
-        // privilege) can still be emptied row by row; a failing delete carries its own statement
-        // and message.
-        pg.Exec(FSqlCreator->GetDeleteSql());
+        // A table that cannot be truncated (one referenced by a foreign key, without the
+        // privilege, or read by another session) can still be emptied row by row; a failing
+        // delete carries its own statement and message.
+        const std::string deleteSql = FSqlCreator->GetDeleteSql();
+        try {
+            clear(deleteSql);
+        } catch (const EPgError& error) {
+            if (error.SqlState() != LockNotAvailable) {
+                throw;
+            }
+            throw EPgError(deleteSql,
+                           "The table " + FSqlCreator->GetFullTableName() +
+                               " is locked by another session and could not be emptied within " +
+                               std::to_string(seconds) +
+                               " seconds (LockTimeout in the section DBWrite of config.ini). " +
+                               error.Message(),
+                           error.SqlState());
+        }
     }
 }
 
