@@ -3,6 +3,8 @@
 # \copy and pgloader, each into an empty table of a throwaway PostgreSQL server:
 #   Append   ROWS generated rows of 8 columns (integer key, quoted text with commas and quotes,
 #            decimal, integer, timestamp, boolean, two texts) from one CSV file with a header row
+#   Append with 1% rejected: the same file with every 100th row's amount too large for the column,
+#            which the database refuses (kestrin isolates each such row; \copy would refuse the file)
 #   Upsert   the first UPSERT_ROWS of them into a table already holding half of them, beside psql
 #            running one INSERT ... ON CONFLICT DO UPDATE statement per row
 # and the peak resident memory of kestrin for each (GNU time). Every loaded table is compared with
@@ -14,6 +16,8 @@
 # (or KESTRIN_BIN=/path/to/kestrin). pgloader (Debian package) is installed when missing; with
 # KESTRIN_BENCH_NO_PGLOADER=1 it is left out. KESTRIN_BENCH_KESTRIN_ONLY=1 leaves out pgloader
 # and the psql per-row upserts (\copy stays: it is the reference every table is compared with).
+# KESTRIN_BENCH_INSERT_ROUTE=1 also times both Append loads with config.ini's FastRoutes=0 (the
+# INSERT statements alone). kestrin runs with a config.ini of its own in the work folder.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -71,6 +75,16 @@ with open(path, "w", newline="") as f, open(upsert_path, "w") as u:
                     % (i, note.replace("'", "''"), amount, qty, created, flag, t1, t2))
 PY
 head -n $((upsert_rows + 1)) "$work/rows.csv" >"$work/upsert.csv"
+# Every 100th row (from the 50th on) gets an amount numeric(12,2) cannot hold.
+python3 - "$work/rows.csv" "$work/bad.csv" <<'PY'
+import csv, sys
+with open(sys.argv[1], newline="") as f, open(sys.argv[2], "w", newline="") as out:
+    writer = csv.writer(out, lineterminator="\r\n")
+    for n, row in enumerate(csv.reader(f)):
+        if n > 0 and n % 100 == 50:
+            row[2] = "12345678901234.5"
+        writer.writerow(row)
+PY
 chmod 644 "$work"/*.csv "$work"/*.sql
 
 # A session of `source` into `table`; the logon is in the session, the password comes from
@@ -95,6 +109,12 @@ ErrorsToAllow=0
 SESSION
     kestrin_target_db_section >>"$1"
 }
+
+# kestrin's own config.ini; FastRoutes is set per run.
+export XDG_DATA_HOME=$work/data
+mkdir -p "$XDG_DATA_HOME/Kestrin"
+set_fast_routes() { printf '[DBImport]\nFastRoutes=%s\n' "$1" >"$XDG_DATA_HOME/Kestrin/config.ini"; }
+set_fast_routes 1
 
 # Runs kestrin on a session; sets run_us and rss_kb.
 run_kestrin() { # session log
@@ -127,6 +147,29 @@ write_session "$work/append.ldr" "$work/rows.csv" bench_kestrin 0
 run_kestrin "$work/append.ldr" "$work/append.log"
 append_us=$run_us append_rss=$rss_kb
 echo "  rows differing from \\copy: $(differs_from_copy bench_kestrin)"
+
+echo "kestrin Append, 1% of the rows rejected ..."
+sql -c "$(table_sql bench_bad "")"
+write_session "$work/bad.ldr" "$work/bad.csv" bench_bad 0
+run_kestrin "$work/bad.ldr" "$work/bad.log"
+bad_us=$run_us bad_rss=$rss_kb
+echo "  rows rejected: $(($(wc -l <"$work/bad_bad.csv") - 1)), rows differing from \\copy: $(sql -At -c "SELECT count(*) FROM (
+        (SELECT * FROM bench_copy WHERE id % 100 <> 50 EXCEPT ALL SELECT * FROM bench_bad)
+        UNION ALL (SELECT * FROM bench_bad EXCEPT ALL SELECT * FROM bench_copy)) d" | tail -1)"
+
+insert_us=0 insert_bad_us=0
+if [ "${KESTRIN_BENCH_INSERT_ROUTE:-0}" = 1 ]; then
+    echo "kestrin Append and Append with 1% rejected, INSERT statements only (FastRoutes=0) ..."
+    set_fast_routes 0
+    sql -c "$(table_sql bench_kestrin "")"
+    run_kestrin "$work/append.ldr" "$work/append-insert.log"
+    insert_us=$run_us
+    sql -c "$(table_sql bench_bad "")"
+    rm -f "$work/bad_bad.csv"
+    run_kestrin "$work/bad.ldr" "$work/bad-insert.log"
+    insert_bad_us=$run_us
+    set_fast_routes 1
+fi
 
 if [ "$use_pgloader" = 1 ]; then
     echo "pgloader ..."
@@ -184,9 +227,13 @@ echo "  rows differing between the two: $(sql -At -c "SELECT count(*) FROM (
 echo
 printf '%-40s %10s %12s %10s %14s\n' "load" "seconds" "rows/s" "ratio" "peak RSS (MB)"
 awk -v r="$rows" -v u="$upsert_rows" -v c="$copy_us" -v a="$append_us" -v ar="$append_rss" \
-    -v g="${pgloader_us:-0}" -v p="$upsert_us" -v pr="$upsert_rss" -v q="$psql_upsert_us" 'BEGIN {
+    -v g="${pgloader_us:-0}" -v p="$upsert_us" -v pr="$upsert_rss" -v q="$psql_upsert_us" \
+    -v b="$bad_us" -v br="$bad_rss" -v ia="$insert_us" -v ib="$insert_bad_us" 'BEGIN {
     printf "%-40s %10.2f %12.0f %10s %14s\n", "psql \\copy (Append)", c / 1e6, r / (c / 1e6), "1.000", "-"
     printf "%-40s %10.2f %12.0f %10.3f %14.1f\n", "kestrin session (Append)", a / 1e6, r / (a / 1e6), c / a, ar / 1024
+    printf "%-40s %10.2f %12.0f %10.3f %14.1f\n", "kestrin session (Append, 1% rejected)", b / 1e6, r / (b / 1e6), c / b, br / 1024
+    if (ia > 0) printf "%-40s %10.2f %12.0f %10.3f %14s\n", "kestrin INSERT route (Append)", ia / 1e6, r / (ia / 1e6), c / ia, "-"
+    if (ib > 0) printf "%-40s %10.2f %12.0f %10.3f %14s\n", "kestrin INSERT route (1% rejected)", ib / 1e6, r / (ib / 1e6), c / ib, "-"
     if (g > 0) printf "%-40s %10.2f %12.0f %10.3f %14s\n", "pgloader (Append)", g / 1e6, r / (g / 1e6), c / g, "-"
     if (q > 0) {
         printf "%-40s %10.2f %12.0f %10s %14s\n", "psql INSERT ON CONFLICT per row (Upsert)", q / 1e6, u / (q / 1e6), "1.000", "-"

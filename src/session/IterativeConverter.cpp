@@ -112,6 +112,7 @@ void TGridDataConverter::Init() {
     FItemWriterDone = false;
     FGroupCount = 0;
     FGroupKnown = true;
+    FWithheld = 0;
     if (!ConvertItem) {
         throw std::logic_error("TGridDataConverter: no convert item");
     }
@@ -219,6 +220,7 @@ bool TGridDataConverter::EndWriterUse(bool finalWork) {
         return true;
     }
     TDataWriter& writer = *FStartedWriter;
+    TellRejectLimit(writer);
     try {
         if (finalWork) {
             Global().Debug("TGridDataConverter.EndConvert DataWriter.AfterWork");
@@ -238,7 +240,14 @@ bool TGridDataConverter::EndWriterUse(bool finalWork) {
 }
 
 std::int64_t TGridDataConverter::HandleWriterEndFailure(TDataWriter& writer, const std::exception& error) {
+    const std::int64_t withheldBefore = FWithheld;
     const std::int64_t rejected = writer.IsBatchMode() ? RejectGroupRows(writer, error, false) : 0;
+    if (FWithheld > withheldBefore) {
+        // Groups of 100 would have passed the error limit while records were still coming: the
+        // loop would have stopped there, with its message.
+        Status.ConvertedRows = std::max<std::int64_t>(0, Status.ConvertedRows - (FWithheld - withheldBefore));
+        ShouldStop();
+    }
     ForgetSentRecords(writer);
     if (rejected <= 0) {
         // Recorded, not raised: the item still ends normally, but it did not fully succeed.
@@ -253,10 +262,21 @@ std::int64_t TGridDataConverter::HandleWriterEndFailure(TDataWriter& writer, con
 std::int64_t TGridDataConverter::RejectGroupRows(TDataWriter& writer, const std::exception& error,
                                                  bool atRecord) {
     const std::vector<TFailedRowInfo> rows = writer.GetFailedRowDetails();
+    FWithheld += writer.WithheldRowCount();
     if (GroupRecordsKnown(rows)) {
         bool toFile = FBadFileReady && BadFileCreator;
         std::string unfiled;
+        int group = -1;
         for (const TFailedRowInfo& row : rows) {
+            // Rows no bad-row file takes are logged per statement group, as groups sent one by one
+            // would log them.
+            if (row.Index / StatementGroupRows != group) {
+                if (!unfiled.empty()) {
+                    Global().Error("Rejected rows:" + unfiled);
+                    unfiled.clear();
+                }
+                group = row.Index / StatementGroupRows;
+            }
             const TGroupRecord& record = FGroupRecords[static_cast<std::size_t>(row.Index)];
             const std::string message = row.Message.empty() ? std::string(error.what()) : row.Message;
             LogWriteFailure(record.Position, message);
@@ -334,6 +354,45 @@ void TGridDataConverter::RememberRecord() {
     for (int i = 0; i < FieldCount; ++i) {
         record.Fields[static_cast<std::size_t>(i)].assign(DataReader->ColumnValue(i));
     }
+}
+
+void TGridDataConverter::DropSentRecords(int count) {
+    if (count <= 0) {
+        return;
+    }
+    if (static_cast<std::size_t>(count) >= FGroupCount) {
+        FGroupCount = 0;
+        return;
+    }
+    std::rotate(FGroupRecords.begin(), FGroupRecords.begin() + count,
+                FGroupRecords.begin() + static_cast<std::ptrdiff_t>(FGroupCount));
+    FGroupCount -= static_cast<std::size_t>(count);
+}
+
+void TGridDataConverter::TellRejectLimit(TDataWriter& writer) {
+    writer.SetRejectLimit(MaxErrors > 0 ? std::max<long long>(0, MaxErrors - Status.ErrorRows) : -1);
+}
+
+bool TGridDataConverter::SettleBeforeRecordError() {
+    if (!DataWriter || !DataWriter->IsBatchMode() || DataWriter->PendingRowCount() < StatementGroupRows) {
+        return false;
+    }
+    const int before = DataWriter->PendingRowCount();
+    TellRejectLimit(*DataWriter);
+    try {
+        DataWriter->SettleGroups();
+    } catch (const std::exception& e) {
+        if (RejectGroupRows(*DataWriter, e, false) <= 0) {
+            throw;
+        }
+    }
+    DropSentRecords(before - DataWriter->PendingRowCount());
+    ForgetSentRecords(*DataWriter);
+    if (MaxErrors > 0 && Status.ErrorRows > MaxErrors) {
+        ++FWithheld;
+        return true;
+    }
+    return false;
 }
 
 void TGridDataConverter::ForgetSentRecords(const TDataWriter& writer) {
@@ -524,7 +583,9 @@ void TGridDataConverter::Next() {
         HandleRecordError(e.what());
         throw;
     } catch (const std::exception& e) {
-        ReadError(e);
+        if (!SettleBeforeRecordError()) {
+            ReadError(e);
+        }
     }
 }
 
@@ -537,7 +598,9 @@ void TGridDataConverter::ConvertOneRecord() {
         } catch (const std::exception& e) {
             Global().Debug("TGridDataConverter.ConvertOneRecord DataReader.FilteredValue(" +
                            std::to_string(i) + ")");
-            ReadError(e);
+            if (!SettleBeforeRecordError()) {
+                ReadError(e);
+            }
             return;
         }
         try {
@@ -545,13 +608,16 @@ void TGridDataConverter::ConvertOneRecord() {
         } catch (const std::exception& e) {
             Global().Debug("TGridDataConverter.ConvertOneRecord DataWriter.SetValue(" + std::to_string(i) +
                            ")");
-            SetValueError(i, value, e);
+            if (!SettleBeforeRecordError()) {
+                SetValueError(i, value, e);
+            }
             return;
         }
     }
     const bool batch = DataWriter->IsBatchMode();
     if (batch) {
         RememberRecord();
+        TellRejectLimit(*DataWriter);
     }
     try {
         DataWriter->Write();
@@ -575,7 +641,7 @@ void TGridDataConverter::CalcTotalRows() {
 }
 
 std::int64_t TGridDataConverter::CurrentRecNo() {
-    return DataReader ? DataReader->RecNo() : 0;
+    return DataReader ? DataReader->RecNo() - FWithheld : 0;
 }
 
 void TGridDataConverter::ReadError(const std::exception& error) {

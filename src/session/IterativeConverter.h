@@ -161,6 +161,15 @@ private:
     /// `atRecord`: the failure came from `Write` of the current record. Returns the records
     /// counted (0 when the writer names no rejected row).
     std::int64_t RejectGroupRows(TDataWriter& writer, const std::exception& error, bool atRecord);
+    /// Before a record's own failure is counted: the writer sends the rows that groups of 100
+    /// would have sent by now, so their rejects are counted first, as with groups of 100. True
+    /// when those rejects passed the error limit: the loop would have stopped before this record,
+    /// which then counts as never read.
+    bool SettleBeforeRecordError();
+    /// Tells the writer how many rejected rows the error limit still allows.
+    void TellRejectLimit(TDataWriter& writer);
+    /// Drops the first `count` remembered records (their rows have been sent).
+    void DropSentRecords(int count);
     /// True when every failed row names a remembered record of the group.
     bool GroupRecordsKnown(const std::vector<TFailedRowInfo>& rows) const;
     /// Copies the current record into the next slot of the group (slots are reused).
@@ -186,6 +195,9 @@ private:
     std::size_t FGroupCount = 0;
     /// The slots in use match the writer's unsent rows one for one.
     bool FGroupKnown = true;
+    /// Records read but left unsent because the error limit was passed in a group before them;
+    /// they count as never read.
+    std::int64_t FWithheld = 0;
 };
 
 } // namespace kestrin

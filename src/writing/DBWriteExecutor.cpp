@@ -122,72 +122,145 @@ void TValuesArrayExecutor::FlushPending() {
     }
 }
 
-namespace {
-
-/// Names the rows of a group that a lost connection left undecided: the row at `at` was in flight
-/// (unless nothing reached the server) and the rows after it were never sent.
-[[noreturn]] void RethrowLost(EConnectionLost& lost, int at, int count) {
-    lost.FirstUnknownRow = at;
-    lost.UnknownRowCount = lost.TransactionId() != 0 ? 1 : 0;
-    lost.UnsentRowCount = count - at - lost.UnknownRowCount;
-    throw;
-}
-
-} // namespace
-
 void TValuesArrayExecutor::Flush() {
     // A failure before any row is tried must not report the rows of an earlier group.
     FailedRows.clear();
     FailedRowCount = 0;
     FailedRowDetails.clear();
-    std::string statement = FHead;
-    for (const std::string& row : FPending) {
-        statement += row;
-    }
-    statement.pop_back();
     // Whatever happens below, each row of the group is answered for by this flush.
     std::vector<std::string> rows = std::move(FPending);
     FPending.clear();
-    const int count = static_cast<int>(rows.size());
-    // Sent without parameters through the extended protocol, which runs exactly one statement.
-    try {
-        Tracker().Run([&statement](TPgConnection& pg) { pg.ExecParams(statement, {}); });
-        return;
-    } catch (EConnectionLost& lost) {
-        // The whole group travelled as one statement: it is undecided as a whole.
-        lost.FirstUnknownRow = 0;
-        lost.UnknownRowCount = lost.TransactionId() != 0 ? count : 0;
-        lost.UnsentRowCount = count - lost.UnknownRowCount;
-        throw;
-    } catch (const EPgError&) {
-        // Each row is tried alone below to find the ones the database refuses.
-    }
-    std::string message;
-    int index = -1;
-    for (std::string& row : rows) {
-        ++index;
-        row.pop_back();
-        const std::string single = FHead + row;
-        try {
-            Tracker().Run([&single](TPgConnection& pg) { pg.ExecParams(single, {}); });
-        } catch (EConnectionLost& lost) {
-            RethrowLost(lost, index, count);
-        } catch (const EPgError& error) {
-            const auto open = row.find('(');
-            const auto close = row.rfind(')');
-            FailedRows += "\r\n";
-            ++FailedRowCount;
-            if (open != std::string::npos && close != std::string::npos && close > open) {
-                FailedRows += row.substr(open + 1, close - open - 1);
-            }
-            std::string rowMessage = single + "\r\n" + error.Message();
-            message += rowMessage + "\r\n";
-            FailedRowDetails.push_back({index, std::move(rowMessage)});
-        }
-    }
+    const std::string message = SendGroup(FHead, rows, 0);
     if (!message.empty()) {
         throw std::runtime_error(message);
     }
+}
+
+namespace {
+
+std::string JoinRows(const std::string& head, const std::vector<std::string>& rows, std::size_t begin,
+                     std::size_t end) {
+    std::size_t size = head.size();
+    for (std::size_t k = begin; k < end; ++k) {
+        size += rows[k].size();
+    }
+    std::string statement;
+    statement.reserve(size);
+    statement += head;
+    for (std::size_t k = begin; k < end; ++k) {
+        statement += rows[k];
+    }
+    statement.pop_back();
+    return statement;
+}
+
+/// Runs `statement` under a savepoint inside the open transaction; true when the database took
+/// it (it stays), false when it refused it (nothing of it stays). A lost connection is raised.
+bool TrySaved(TPgConnection& pg, const std::string& statement, std::string* refusal = nullptr) {
+    pg.Exec("savepoint kestrin_rows");
+    try {
+        pg.ExecParams(statement, {});
+        pg.Exec("release savepoint kestrin_rows");
+        return true;
+    } catch (const EPgError& error) {
+        if (IsConnectionLoss(pg, error)) {
+            throw;
+        }
+        pg.Exec("rollback to savepoint kestrin_rows");
+        pg.Exec("release savepoint kestrin_rows");
+        if (refusal) {
+            *refusal = error.Message();
+        }
+        return false;
+    }
+}
+
+/// Finds the refused rows of rows[begin, end), a part the database refuses as one statement,
+/// inside the open transaction: a part it takes under a savepoint stays, a refused part is halved
+/// until single rows are left. Rows are tried in their order, so each row meets the rows before it
+/// exactly as if the rows had been sent one by one; a single row's message is that of its own
+/// statement.
+void IsolateRows(TPgConnection& pg, const std::string& head, const std::vector<std::string>& rows,
+                 std::size_t begin, std::size_t end, int indexOffset, TDBWriteExecutor& report,
+                 std::string& message) {
+    const std::size_t count = end - begin;
+    if (count > 1) {
+        const std::size_t middle = begin + count / 2;
+        if (middle - begin > 1 && TrySaved(pg, JoinRows(head, rows, begin, middle))) {
+            // The first half stays, so the second one is what the database refuses.
+            IsolateRows(pg, head, rows, middle, end, indexOffset, report, message);
+            return;
+        }
+        IsolateRows(pg, head, rows, begin, middle, indexOffset, report, message);
+        if (end - middle == 1 || !TrySaved(pg, JoinRows(head, rows, middle, end))) {
+            IsolateRows(pg, head, rows, middle, end, indexOffset, report, message);
+        }
+        return;
+    }
+    const std::string& row = rows[begin];
+    const std::string single = JoinRows(head, rows, begin, end);
+    std::string refusal;
+    if (TrySaved(pg, single, &refusal)) {
+        return;
+    }
+    const auto open = row.find('(');
+    const auto close = row.rfind(')');
+    report.FailedRows += "\r\n";
+    ++report.FailedRowCount;
+    if (open != std::string::npos && close != std::string::npos && close > open) {
+        report.FailedRows += row.substr(open + 1, close - open - 1);
+    }
+    std::string rowMessage = single + "\r\n" + refusal;
+    message += rowMessage + "\r\n";
+    report.FailedRowDetails.push_back({indexOffset + static_cast<int>(begin), std::move(rowMessage)});
+}
+
+} // namespace
+
+std::string TDBWriteExecutor::SendGroup(const std::string& head, const std::vector<std::string>& rows,
+                                        int indexOffset) {
+    if (rows.empty()) {
+        return {};
+    }
+    const int count = static_cast<int>(rows.size());
+    const auto undecided = [&](EConnectionLost& lost) {
+        // The group travelled as one unit: it is undecided as a whole.
+        lost.FirstUnknownRow = indexOffset;
+        lost.UnknownRowCount = lost.TransactionId() != 0 ? count : 0;
+        lost.UnsentRowCount = count - lost.UnknownRowCount;
+    };
+    // Sent without parameters through the extended protocol, which runs exactly one statement.
+    const std::string statement = JoinRows(head, rows, 0, rows.size());
+    try {
+        Tracker().Run([&statement](TPgConnection& pg) { pg.ExecParams(statement, {}); });
+        return {};
+    } catch (EConnectionLost& lost) {
+        undecided(lost);
+        throw;
+    } catch (const EPgError&) {
+        // The refused rows are found below, all in one transaction.
+    }
+    const std::string failedRows = FailedRows;
+    const int failedCount = FailedRowCount;
+    const std::size_t failedDetails = FailedRowDetails.size();
+    std::string message;
+    try {
+        Tracker().Run([&](TPgConnection& pg) {
+            // Run again after a reconnect: only the last run's findings count.
+            FailedRows = failedRows;
+            FailedRowCount = failedCount;
+            FailedRowDetails.resize(failedDetails);
+            message.clear();
+            IsolateRows(pg, head, rows, 0, rows.size(), indexOffset, *this, message);
+        });
+    } catch (EConnectionLost& lost) {
+        FailedRows = failedRows;
+        FailedRowCount = failedCount;
+        FailedRowDetails.resize(failedDetails);
+        undecided(lost);
+        throw;
+    }
+    return message;
 }
 
 } // namespace kestrin

@@ -18,6 +18,7 @@ namespace kestrin {
 class TCommitTracker;
 class TDBConnection;
 class TDBHelper;
+class TPgConnection;
 class TSqlCreator;
 
 /// Base of the executors. Each executor serves one writer run: `SetQuery`, `Prepare`, per row
@@ -44,6 +45,8 @@ public:
     virtual void FlushPending() {}
     /// Rows executed but not sent yet.
     virtual int PendingRowCount() const { return 0; }
+    /// Sends the complete groups of 100 among the rows buffered (see TDataWriter::SettleGroups).
+    virtual void SettleGroups() {}
     /// The connection the statements run on (not owned).
     virtual void SetQuery(TDBConnection& query) { FQuery = &query; }
 
@@ -56,6 +59,11 @@ public:
     int FailedRowCount = 0;
     /// The rows behind `FailedRows` by their position in the failed group, each with its message.
     std::vector<TFailedRowInfo> FailedRowDetails;
+    /// Rejected rows the record loop takes before it stops (-1: no limit); see
+    /// TDataWriter::SetRejectLimit.
+    long long RejectLimit = -1;
+    /// Rows of the last send left unsent because an earlier group passed `RejectLimit`.
+    int WithheldRows = 0;
 
 protected:
     TDBConnection& Query() const;
@@ -64,6 +72,13 @@ protected:
     TCommitTracker& Tracker();
     /// Ends the tracker's open transaction; harmless without one.
     void CloseTracker() noexcept;
+    /// Sends `rows` (INSERT row texts, each ending in ",") as one INSERT after `head`. When the
+    /// database refuses it, the group is taken apart in one transaction (halves under savepoints,
+    /// down to single rows): the rows it takes stay, the refused ones are added to the failure
+    /// fields (positions counted from `indexOffset`) with the message of their own single-row
+    /// statement. Returns the refused rows' messages, empty when every row was written. A lost
+    /// connection raises EConnectionLost naming the group's rows from `indexOffset` on.
+    std::string SendGroup(const std::string& head, const std::vector<std::string>& rows, int indexOffset);
     TSqlCreator& SqlCreator() const;
     const std::vector<std::string>& FieldNames() const;
 
@@ -79,11 +94,12 @@ private:
 };
 
 /// Multi-row INSERT statements of up to 100 rows whose values are literals in the statement text.
-/// A failing group is retried row by row: rows that succeed alone stay written, the failing ones
-/// are collected in `FailedRows` and their errors raised together.
+/// A failing group is taken apart in one transaction (halves under savepoints, down to single
+/// rows): rows the database takes stay written, the refused ones are collected in `FailedRows`
+/// with the message of their own single-row statement, and their errors raised together.
 class TValuesArrayExecutor : public TDBWriteExecutor {
 public:
-    static constexpr int GroupSize = 100;
+    static constexpr int GroupSize = StatementGroupRows;
 
     void Prepare() override;
     void Finish() override;
@@ -97,6 +113,14 @@ public:
     const std::string& Head() const { return FHead; }
     /// The row text every row starts from: line break, the value expressions, ",".
     const std::string& RowTemplate() const { return FRowTemplate; }
+
+    /// Sends `rows` (row texts, each ending in ",") as one INSERT after `head`. When the database
+    /// refuses the statement, the refused rows are found as described above and added to the
+    /// failure fields of `report` (positions counted from `indexOffset`); returns their collected
+    /// messages, empty when every row was written.
+    static std::string SendGroup(TPgConnection& pg, const std::string& head,
+                                 const std::vector<std::string>& rows, int indexOffset,
+                                 TDBWriteExecutor& report);
 
 private:
     void Flush();

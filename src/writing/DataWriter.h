@@ -16,6 +16,10 @@ class TTableStruct;
 /// same alias as the date parser's).
 using TSampleRows = std::vector<std::vector<std::string>>;
 
+/// Rows per INSERT statement of a batching writer: a writer that sends more at once behaves as
+/// groups of this many counted from the start of each send.
+inline constexpr int StatementGroupRows = 100;
+
 /// One row that a failing group of buffered rows rejected: its 0-based position among the rows
 /// the group held, and the database's message for that row alone.
 struct TFailedRowInfo {
@@ -59,6 +63,15 @@ public:
     /// Sends the rows buffered so far, so their rejects are known now; the run goes on. Raises
     /// like `Write` when rows are rejected.
     virtual void Flush() {}
+    /// Sends the buffered rows that groups of 100 would have sent by now (every complete group);
+    /// raises like `Flush`. Writers that send each group when it is complete have nothing to do.
+    virtual void SettleGroups() {}
+    /// Rejected rows the record loop takes before it stops for its error limit (-1: no limit). A
+    /// writer sending several groups at once stops after the group that passes it: the loop would
+    /// have stopped there and never read the rows after it.
+    virtual void SetRejectLimit(long long limit) { (void)limit; }
+    /// Rows of the last send left unsent because an earlier group passed the reject limit.
+    virtual int WithheldRowCount() const { return 0; }
     virtual std::string GetDescription() const { return {}; }
     virtual bool NeedInitBySourceTableStruct() const { return true; }
     virtual void InitBySourceTableStruct(TTableStruct& sourceStruct) { (void)sourceStruct; }

@@ -1,5 +1,7 @@
 #include "writing/PostgresWriter.h"
 
+#include "app/Log.h"
+#include "app/Settings.h"
 #include "platform/TextConv.h"
 #include "writing/SqlCreator.h"
 
@@ -11,9 +13,13 @@ void TPostgresWriter::ChooseWriteMode() {
     const std::string mode = AsciiLower(GetImportMode());
     if (FSqlCreator->HasBinaryLob() || (mode != "append" && mode != "replace")) {
         WriteMode = "one_by_one";
+    } else if (TDBImportSettings::FastRoutes) {
+        // COPY through a staging table; it falls back to the INSERT statements by itself.
+        WriteMode = "copy";
     } else {
         WriteMode = "values_array";
     }
+    Global().Debug("Write mode of " + FSqlCreator->GetFullTableName() + ": " + WriteMode);
 }
 
 } // namespace kestrin

@@ -1,6 +1,6 @@
 #pragma once
-// The database writer of PostgreSQL: multi-row INSERT statements for Append and Replace, one
-// statement per row for Update, Upsert and tables with binary large-object columns.
+// The database writer of PostgreSQL: COPY batches (or multi-row INSERT statements) for Append and
+// Replace, one statement per row for Update, Upsert and tables with binary large-object columns.
 
 #include "writing/UniDBWriter.h"
 

@@ -437,28 +437,82 @@ std::string TSqlCreator::ParseNumber(std::size_t i, std::string_view value, std:
     return FNumberParser.ConvertNumber(value, FNumberFormats[i], target);
 }
 
-std::string TSqlCreator::RenderValue(const std::string& rowText, std::size_t i, const std::string& value) {
+bool TSqlCreator::IsDateRendered(std::size_t i) const {
+    return i < FRenderColumns.size() ? FRenderColumns[i].Date : IsDateColumn(StructFieldNames().at(i));
+}
+
+bool TSqlCreator::IsNumberRendered(std::size_t i) const {
+    return i < FRenderColumns.size() ? FRenderColumns[i].Number : IsNumberColumn(StructFieldNames().at(i));
+}
+
+bool TSqlCreator::IsBooleanRendered(std::size_t i) const {
+    return i < FRenderColumns.size() ? FRenderColumns[i].Boolean : FieldType(i) == TFieldType::ftBoolean;
+}
+
+bool TSqlCreator::HasPlainParamExpr(std::size_t i) const {
+    return i < FParamExprs.size() && FParamExprs[i] == ":" + FParamNames.at(i);
+}
+
+TStagedValue TSqlCreator::StageValue(std::size_t i, const std::string& value) {
+    using TKind = TStagedValue::TKind;
     const std::string& column = StructFieldNames().at(i);
     const TRenderColumn* known = i < FRenderColumns.size() ? &FRenderColumns[i] : nullptr;
     CheckStorable(i, value);
     std::string w = IsNullValue(column, value) || value == "(null)" ? std::string("null") : value;
     if (known ? known->Date : IsDateColumn(column)) {
-        return RenderDate(rowText, i, std::move(w));
+        w = CleanValue(w, true);
+        const std::string v = AsciiLower(Trim(w));
+        if (IsEmptyDate(v)) {
+            return {};
+        }
+        if (v == Dialect().GetDateKeyword()) {
+            return {TKind::Bare, v};
+        }
+        return {TKind::Quoted, NormalizeDate(column, w)};
     }
-    std::string literal;
     if (known ? known->Boolean : FieldType(i) == TFieldType::ftBoolean) {
-        literal = RenderBoolean(i, value);
-    } else if (known ? known->Number : IsNumberColumn(column)) {
-        literal = RenderNumber(i, value);
-    } else if (w == "null") {
-        literal = "null";
-    } else if (known ? known->Bytea : IsByteaColumn(i)) {
-        literal = QuoteSqlText(ByteaHexText(w));
-    } else {
-        // Text is stored as it is: the literal only doubles what quoting needs.
-        literal = QuoteSqlText(w);
+        const std::optional<bool> flag = BooleanValue(i, value);
+        if (!flag) {
+            return {};
+        }
+        if (AsciiLower(FTableStruct->DBType()).find("postgres") != std::string::npos) {
+            return {TKind::Bare, *flag ? "True" : "False"};
+        }
+        return {TKind::Bare, *flag ? "1" : "0"};
     }
-    return ReplaceParam(rowText, known ? known->Placeholder : ":" + FParamNames[i], literal);
+    if (known ? known->Number : IsNumberColumn(column)) {
+        std::optional<std::string> number = NumberValue(i, value);
+        if (!number) {
+            return {};
+        }
+        return {TKind::Bare, std::move(*number)};
+    }
+    if (w == "null") {
+        return {};
+    }
+    if (known ? known->Bytea : IsByteaColumn(i)) {
+        return {TKind::Quoted, ByteaHexText(w)};
+    }
+    // Text is stored as it is: the literal only doubles what quoting needs.
+    return {TKind::Quoted, std::move(w)};
+}
+
+std::string TSqlCreator::ApplyStaged(const std::string& rowText, std::size_t i, const TStagedValue& staged) {
+    using TKind = TStagedValue::TKind;
+    const bool date = IsDateRendered(i);
+    if (date && staged.Kind != TKind::Quoted) {
+        // The whole string-to-date call gives way to a plain null (or the dialect's keyword).
+        return ReplaceParam(rowText, DateParamExpr(i), staged.Kind == TKind::Null ? "null" : staged.Text);
+    }
+    const std::string literal = staged.Kind == TKind::Null   ? std::string("null")
+                                : staged.Kind == TKind::Bare ? staged.Text
+                                                             : QuoteSqlText(staged.Text);
+    return i < FRenderColumns.size() ? ReplaceParam(rowText, FRenderColumns[i].Placeholder, literal)
+                                     : ReplaceParam(rowText, ":" + FParamNames.at(i), literal);
+}
+
+std::string TSqlCreator::RenderValue(const std::string& rowText, std::size_t i, const std::string& value) {
+    return ApplyStaged(rowText, i, StageValue(i, value));
 }
 
 std::string TSqlCreator::RenderNull(const std::string& rowText, std::size_t i) {
@@ -492,23 +546,6 @@ std::string TSqlCreator::ByteaHexText(std::string_view bytes) {
     return result;
 }
 
-std::string TSqlCreator::RenderDate(const std::string& rowText, std::size_t i, std::string w) {
-    const std::string& column = StructFieldNames()[i];
-    w = CleanValue(w, true);
-    const std::string keyword = Dialect().GetDateKeyword();
-    const std::string v = AsciiLower(Trim(w));
-    if (IsEmptyDate(v)) {
-        return ReplaceParam(rowText, DateParamExpr(i), "null");
-    }
-    if (v == keyword) {
-        return ReplaceParam(rowText, DateParamExpr(i), v);
-    }
-    // Normalised first, quoted after: the quoting is the last thing done to the text.
-    const std::string literal = QuoteSqlText(NormalizeDate(column, w));
-    return i < FRenderColumns.size() ? ReplaceParam(rowText, FRenderColumns[i].Placeholder, literal)
-                                     : ReplaceParam(rowText, ":" + FParamNames[i], literal);
-}
-
 std::optional<bool> TSqlCreator::BooleanValue(std::size_t i, std::string_view value) const {
     const std::string text = Trim(value);
     if (text.empty() || SameTextAscii(text, "null") || SameTextAscii(text, "(null)") ||
@@ -522,17 +559,6 @@ std::optional<bool> TSqlCreator::BooleanValue(std::size_t i, std::string_view va
         return std::strtod(text.c_str(), nullptr) != 0.0;
     }
     throw std::invalid_argument("'" + std::string(value) + "' is not a valid boolean value");
-}
-
-std::string TSqlCreator::RenderBoolean(std::size_t i, const std::string& value) {
-    const std::optional<bool> flag = BooleanValue(i, value);
-    if (!flag) {
-        return "null";
-    }
-    if (AsciiLower(FTableStruct->DBType()).find("postgres") != std::string::npos) {
-        return *flag ? "True" : "False";
-    }
-    return *flag ? "1" : "0";
 }
 
 std::optional<std::string> TSqlCreator::NumberValue(std::size_t i, std::string_view value) {
@@ -600,11 +626,6 @@ std::optional<std::string> TSqlCreator::NumberValue(std::size_t i, std::string_v
         }
     }
     return number;
-}
-
-std::string TSqlCreator::RenderNumber(std::size_t i, const std::string& value) {
-    const std::optional<std::string> number = NumberValue(i, value);
-    return number ? *number : std::string("null");
 }
 
 } // namespace kestrin

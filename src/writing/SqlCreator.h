@@ -29,6 +29,15 @@ bool IsZonedDBTypeName(std::string_view dbTypeName);
 /// boolean; nothing for any other text. Both executors read boolean words through it.
 std::optional<bool> ReadBooleanWord(std::string_view text);
 
+/// What a value becomes in a statement before it is put into the statement text: null, a quoted
+/// literal, or a bare word (a number, True, False, the dialect's date keyword). The statement
+/// texts and the staged bulk route both start from it, so both read a value the same way.
+struct TStagedValue {
+    enum class TKind { Null, Quoted, Bare };
+    TKind Kind = TKind::Null;
+    std::string Text;
+};
+
 /// The statement and literal builder of one writer. Reads its table structure (not owned) and
 /// builds its dialect for the structure's database type.
 ///
@@ -62,6 +71,18 @@ public:
 
     /// RowText with column i's parameter expression replaced by the value's literal.
     virtual std::string RenderValue(const std::string& rowText, std::size_t i, const std::string& value);
+    /// What column i's literal is for `value` (see RenderValue); raises as RenderValue does.
+    TStagedValue StageValue(std::size_t i, const std::string& value);
+    /// RowText with column i's parameter expression replaced by the literal of `staged`; a null
+    /// or a bare keyword replaces a date column's whole conversion expression.
+    std::string ApplyStaged(const std::string& rowText, std::size_t i, const TStagedValue& staged);
+    /// Column i's parameter expression is its bare parameter (no conversion call around it).
+    bool HasPlainParamExpr(std::size_t i) const;
+    /// Column i is read as a date, a number or a boolean by the statement texts.
+    bool IsDateRendered(std::size_t i) const;
+    bool IsNumberRendered(std::size_t i) const;
+    bool IsBooleanRendered(std::size_t i) const;
+
     /// Number text for `target` "SQL" (statement text) or "DB" (bound parameter); the first value
     /// of a column decides its shape for the run.
     std::string ParseNumber(std::size_t i, std::string_view value, std::string_view target);
@@ -120,9 +141,6 @@ private:
     /// The type a date column's value is cast to when it is read without a template: timestamp,
     /// timestamptz, date, time or timetz.
     std::string DateCastType(std::size_t i) const;
-    std::string RenderDate(const std::string& rowText, std::size_t i, std::string w);
-    std::string RenderBoolean(std::size_t i, const std::string& value);
-    std::string RenderNumber(std::size_t i, const std::string& value);
     const std::vector<std::string>& StructFieldNames() const;
     void BuildRenderColumns();
 

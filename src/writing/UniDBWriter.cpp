@@ -4,6 +4,7 @@
 #include "pgaccess/CommitTracker.h"
 #include "pgaccess/DBConnection.h"
 #include "platform/TextConv.h"
+#include "writing/CopyExecutor.h"
 #include "writing/DBWriteExecutor.h"
 #include "writing/SqlCreator.h"
 
@@ -26,6 +27,7 @@ void TUniDBWriter::BeforeWork() {
     FFinishedFailedRows.clear();
     FFinishedFailedRowCount = 0;
     FFinishedFailedRowDetails.clear();
+    FFinishedWithheld = 0;
     if (GetFieldNames().empty()) {
         throw EDBWriterError("FieldNames is not init.");
     }
@@ -96,7 +98,9 @@ void TUniDBWriter::ClearTable() {
 void TUniDBWriter::CreateExecutor() {
     ChooseWriteMode();
     // Only the two executors PostgreSQL uses are built; the other modes belong to other databases.
-    if (WriteMode == "values_array") {
+    if (WriteMode == "copy") {
+        FExecutor = std::make_unique<TCopyExecutor>();
+    } else if (WriteMode == "values_array") {
         FExecutor = std::make_unique<TValuesArrayExecutor>();
     } else {
         FExecutor = std::make_unique<TOneByOneExecutor>();
@@ -119,6 +123,7 @@ void TUniDBWriter::AfterWork() {
             FFinishedFailedRows = FExecutor->FailedRows;
             FFinishedFailedRowCount = FExecutor->FailedRowCount;
             FFinishedFailedRowDetails = FExecutor->FailedRowDetails;
+            FFinishedWithheld = FExecutor->WithheldRows;
         }
         FExecutor.reset();
     }
@@ -176,6 +181,22 @@ void TUniDBWriter::Flush() {
     if (FExecutor) {
         FExecutor->FlushPending();
     }
+}
+
+void TUniDBWriter::SettleGroups() {
+    if (FExecutor) {
+        FExecutor->SettleGroups();
+    }
+}
+
+void TUniDBWriter::SetRejectLimit(long long limit) {
+    if (FExecutor) {
+        FExecutor->RejectLimit = limit;
+    }
+}
+
+int TUniDBWriter::WithheldRowCount() const {
+    return FExecutor ? FExecutor->WithheldRows : FFinishedWithheld;
 }
 
 std::string TUniDBWriter::GetDescription() const {

@@ -41,6 +41,9 @@ public:
     int PendingRowCount() const override;
     /// Sends the rows the executor buffers; nothing happens outside a run.
     void Flush() override;
+    void SettleGroups() override;
+    void SetRejectLimit(long long limit) override;
+    int WithheldRowCount() const override;
     std::string GetDescription() const override;
 
     /// Sets `WriteMode`; here always "one_by_one".
@@ -80,6 +83,7 @@ private:
     std::string FFinishedFailedRows;
     int FFinishedFailedRowCount = 0;
     std::vector<TFailedRowInfo> FFinishedFailedRowDetails;
+    int FFinishedWithheld = 0;
 };
 
 } // namespace kestrin

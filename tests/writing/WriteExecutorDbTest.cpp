@@ -91,6 +91,54 @@ TEST(WriteExecutorDbTest, FailedGroupKeepsTheGoodRows) {
     EXPECT_EQ(Count(db, "f"), 149);
 }
 
+TEST(WriteExecutorDbTest, RefusedRowsOfAGroupAreFoundInOneTransaction) {
+    // Refused rows first, in the middle and last, and a key the group itself repeats: each row
+    // meets the rows before it as if sent alone, its message is its own statement's, and the rows
+    // that stay are written by one transaction, not one commit each.
+    TTestDatabase db;
+    db.Pg().Exec("create table " + db.Table("k") + " (id integer primary key check (id <> 42), note text)");
+    db.Pg().Exec("create table " + db.Table("txids") + " (x bigint)");
+    db.Pg().Exec("create function " + db.Table("note_txid") +
+                 "() returns trigger language plpgsql as $$ begin "
+                 "insert into " +
+                 db.Table("txids") + " values (txid_current()); return new; end $$");
+    db.Pg().Exec("create trigger t after insert on " + db.Table("k") + " for each row execute function " +
+                 db.Table("note_txid") + "()");
+    TWriteRun run(db,
+                  MakeStruct(db.Schema(), "k", {{"id", "integer", TFieldType::ftInteger}, {"note", "text"}}),
+                  std::make_unique<TValuesArrayExecutor>());
+    auto& executor = static_cast<TValuesArrayExecutor&>(*run.Executor);
+    const auto id = [](int i) { return i == 0 || i == 50 || i == 99 ? 42 : i == 70 ? 69 : i; };
+    try {
+        for (int i = 0; i < 100; ++i) {
+            run.Row(i, {std::to_string(id(i)), "n" + std::to_string(i)});
+        }
+        FAIL() << "the group should fail";
+    } catch (const std::runtime_error&) {
+    }
+    std::vector<int> failed;
+    for (const auto& row : executor.FailedRowDetails) {
+        failed.push_back(row.Index);
+        const std::string single = executor.Head() + "\r\n (" + std::to_string(id(row.Index)) + ",'n" +
+                                   std::to_string(row.Index) + "') ";
+        std::string alone;
+        try {
+            db.Pg().Exec("begin");
+            db.Pg().ExecParams(single, {});
+        } catch (const EPgError& error) {
+            alone = error.Message();
+        }
+        db.Pg().Exec("rollback");
+        EXPECT_EQ(row.Message, single + "\r\n" + alone);
+    }
+    EXPECT_EQ(failed, (std::vector<int>{0, 50, 70, 99}));
+    EXPECT_EQ(executor.FailedRowCount, 4);
+    EXPECT_EQ(Count(db, "k"), 96);
+    EXPECT_EQ(db.Rows("select note from " + db.Table("k") + " where id = 69"),
+              std::vector<std::string>{"n69"});
+    EXPECT_EQ(db.Rows("select count(distinct x) from " + db.Table("txids")), std::vector<std::string>{"1"});
+}
+
 TEST(WriteExecutorDbTest, OneByOneBindsByFieldTypeGroup) {
     TTestDatabase db;
     db.Pg().Exec("create table " + db.Table("o") +

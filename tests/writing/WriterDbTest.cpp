@@ -1,3 +1,4 @@
+#include "app/Settings.h"
 #include "pgaccess/DBConnection.h"
 #include "pgaccess/DBConvertObjectFactory.h"
 #include "pgaccess/DBObjectFactory.h"
@@ -121,7 +122,7 @@ TEST_F(WriterDbTest, AppendWritesGroupsOfLiteralsAndKeepsRowsAlreadyThere) {
         rows.push_back({std::to_string(i), "O'Brien \"" + std::to_string(i) + "\"", "2019-01-01 10:00:00"});
     }
     EXPECT_TRUE(Run(*writer, rows).empty());
-    EXPECT_EQ(writer->WriteMode, "values_array");
+    EXPECT_EQ(writer->WriteMode, "copy");
     EXPECT_TRUE(writer->IsBatchMode());
     EXPECT_EQ(writer->RowCount, 250);
     EXPECT_EQ(Rows("SELECT count(*), min(id), max(id) FROM " + Table("orders")),
@@ -134,15 +135,17 @@ TEST_F(WriterDbTest, WriteModeFollowsImportModeAndBinaryColumns) {
     struct TCase {
         std::string Mode;
         bool Bytea;
+        bool Fast;
         std::string Expected;
     };
-    const std::vector<TCase> cases = {{"Append", false, "values_array"},
-                                      {"REPLACE", false, "values_array"},
-                                      {"Append", true, "one_by_one"},
-                                      {"Update", false, "one_by_one"},
-                                      {"upsert", false, "one_by_one"}};
+    const std::vector<TCase> cases = {
+        {"Append", false, true, "copy"},          {"REPLACE", false, true, "copy"},
+        {"Append", false, false, "values_array"}, {"REPLACE", false, false, "values_array"},
+        {"Append", true, true, "one_by_one"},     {"Update", false, true, "one_by_one"},
+        {"upsert", false, true, "one_by_one"}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Mode + (c.Bytea ? " bytea" : ""));
+        SCOPED_TRACE(c.Mode + (c.Bytea ? " bytea" : "") + (c.Fast ? "" : " without fast routes"));
+        TDBImportSettings::FastRoutes = c.Fast;
         TPostgresWriter writer;
         TDBTableStruct s;
         s.SetDBType("Postgres");
@@ -156,6 +159,7 @@ TEST_F(WriterDbTest, WriteModeFollowsImportModeAndBinaryColumns) {
         EXPECT_EQ(writer.WriteMode, c.Expected);
         EXPECT_EQ(writer.IsBatchMode(), c.Expected != "one_by_one");
     }
+    TDBImportSettings::FastRoutes = true;
 }
 
 TEST_F(WriterDbTest, DescriptionNamesTheFullTable) {

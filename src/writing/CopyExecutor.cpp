@@ -1,0 +1,373 @@
+#include "writing/CopyExecutor.h"
+
+#include "app/Log.h"
+#include "pgaccess/CommitTracker.h"
+#include "pgaccess/DBConnection.h"
+#include "pgaccess/DBHelper.h"
+#include "pgaccess/PgConnection.h"
+#include "values/DBTableStruct.h"
+#include "writing/SqlText.h"
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <stdexcept>
+
+namespace kestrin {
+
+namespace {
+
+std::atomic<int> StageCounter{0};
+
+/// Appends `text` in COPY's text format: backslash, tab, line feed and carriage return escaped.
+void AppendCopyText(std::string& out, const std::string& text) {
+    for (const char c : text) {
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
+        }
+    }
+}
+
+std::string ResultMessage(PGconn* conn, const PGresult* result) {
+    const char* text = result ? PQresultErrorMessage(result) : PQerrorMessage(conn);
+    std::string message = text ? text : "";
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
+        message.pop_back();
+    }
+    return message.empty() ? std::string(PQerrorMessage(conn)) : message;
+}
+
+std::string ResultState(const PGresult* result) {
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    return state ? state : "";
+}
+
+/// Runs `sql` (a COPY ... FROM STDIN) and streams `data` to it; raises EPgError when the server
+/// refuses the statement or the data. The connection is ready for the next statement afterwards.
+void CopyIn(TPgConnection& pg, const std::string& sql, const std::string& data) {
+    PGconn* conn = pg.Handle();
+    if (conn == nullptr) {
+        throw EPgError(sql, "not connected", "");
+    }
+    TPgResult start(PQexec(conn, sql.c_str()));
+    if (PQresultStatus(start.Handle()) != PGRES_COPY_IN) {
+        throw EPgError(sql, ResultMessage(conn, start.Handle()), ResultState(start.Handle()));
+    }
+    constexpr std::size_t chunk = 1 << 20;
+    bool sent = true;
+    for (std::size_t at = 0; at < data.size() && sent; at += chunk) {
+        const std::size_t size = std::min(chunk, data.size() - at);
+        sent = PQputCopyData(conn, data.data() + at, static_cast<int>(size)) == 1;
+    }
+    if (PQputCopyEnd(conn, sent ? nullptr : "the data could not be sent") != 1) {
+        sent = false;
+    }
+    std::string message;
+    std::string state;
+    bool failed = !sent;
+    while (PGresult* raw = PQgetResult(conn)) {
+        TPgResult result(raw);
+        if (PQresultStatus(raw) != PGRES_COMMAND_OK && !failed) {
+            failed = true;
+            message = ResultMessage(conn, raw);
+            state = ResultState(raw);
+        }
+    }
+    if (failed) {
+        throw EPgError(sql, message.empty() ? ResultMessage(conn, nullptr) : message, state);
+    }
+}
+
+} // namespace
+
+TCopyExecutor::TCopyExecutor() = default;
+
+TCopyExecutor::~TCopyExecutor() {
+    CloseTracker();
+    try {
+        if (FStageCreated) {
+            TPgConnection& pg = Query().Pg();
+            if (pg.Connected()) {
+                pg.Exec("drop table if exists pg_temp." + pg.QuoteIdentifier(FStageName));
+            }
+        }
+    } catch (...) {
+        // The temporary table goes with the session anyway.
+    }
+}
+
+void TCopyExecutor::Prepare() {
+    FGroupSize = BatchRows;
+    FailedRows.clear();
+    FailedRowCount = 0;
+    FailedRowDetails.clear();
+    TSqlCreator& creator = SqlCreator();
+    // The INSERT statement of the values-array executor: its route for refused batches, and the
+    // expressions the move statement uses.
+    const std::string sql = creator.GetWriteSql();
+    const std::size_t keyword = FindKeyword(sql, "values");
+    if (keyword == std::string::npos) {
+        throw std::runtime_error(sql + "\r\nThe statement has no values list");
+    }
+    FHead = sql.substr(0, keyword + 6);
+    FRowTemplate = "\r\n" + sql.substr(keyword + 6) + ",";
+    FRows.clear();
+    std::string reason;
+    FUseCopy = PrepareStaging(reason);
+    if (FUseCopy) {
+        Global().Debug("Write route of " + creator.GetFullTableName() + ": COPY through a staging table");
+    } else {
+        Global().Debug("Write route of " + creator.GetFullTableName() + ": INSERT statements (" + reason +
+                       ")");
+    }
+    NewRecord();
+}
+
+bool TCopyExecutor::PrepareStaging(std::string& reason) {
+    TSqlCreator& creator = SqlCreator();
+    if (!creator.Dialect().GetDateKeyword().empty()) {
+        reason = "the dialect has a date keyword";
+        return false;
+    }
+    TPgConnection& pg = Query().Pg();
+    std::map<std::string, std::string> types;
+    try {
+        const TPgResult columns = pg.ExecParams(
+            "select a.attname, pg_catalog.format_type(a.atttypid, a.atttypmod) from pg_catalog.pg_attribute "
+            "a "
+            "where a.attrelid = pg_catalog.to_regclass($1) and a.attnum > 0 and not a.attisdropped",
+            {creator.GetFullTableName()});
+        for (int r = 0; r < columns.RowCount(); ++r) {
+            types[columns.Value(r, 0)] = columns.Value(r, 1);
+        }
+    } catch (const EPgError& error) {
+        reason = "the destination's columns cannot be read: " + error.Message();
+        return false;
+    }
+    const auto& names = FieldNames();
+    std::string stageColumns = "kestrin_row integer";
+    std::string copyColumns = "kestrin_row";
+    std::string selectList;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const auto found = types.find(names[i]);
+        if (found == types.end()) {
+            reason = "column " + names[i] + " is not in the destination";
+            return false;
+        }
+        const std::string stage = "c" + std::to_string(i);
+        const std::string stageRef = "kestrin_s." + stage;
+        std::string type;
+        std::string expr;
+        if (creator.IsDateRendered(i) && !creator.HasPlainParamExpr(i)) {
+            // The conversion call of the INSERT statement, reading the staged text.
+            type = "text";
+            expr = ReplaceParam(creator.ParamExprs().at(i), ":" + creator.ParamName(i), stageRef);
+        } else if (creator.IsBooleanRendered(i)) {
+            // The statement's literal is the boolean True or False.
+            type = "boolean";
+            expr = stageRef;
+        } else if (creator.IsNumberRendered(i)) {
+            // The statement's literal is a bare number, which is assigned to the column from numeric.
+            type = "numeric";
+            expr = stageRef;
+        } else if (creator.HasPlainParamExpr(i)) {
+            // A quoted literal is read by the column type's own input function, as COPY reads it.
+            type = found->second;
+            expr = stageRef;
+        } else {
+            reason = "column " + names[i] + " has an expression the route cannot phrase";
+            return false;
+        }
+        stageColumns += ", " + stage + " " + type;
+        copyColumns += ", " + stage;
+        selectList += (i > 0 ? "," : "") + expr;
+    }
+    FStageName = "kestrin_stage_" + std::to_string(++StageCounter);
+    const std::string stageTable = "pg_temp." + pg.QuoteIdentifier(FStageName);
+    const std::string create = "create temporary table " + pg.QuoteIdentifier(FStageName) + " (" +
+                               stageColumns + ") on commit delete rows";
+    try {
+        pg.Exec(create);
+    } catch (const EPgError& error) {
+        reason = "no staging table: " + error.Message();
+        return false;
+    }
+    FStageCreated = true;
+    // A temporary table goes with its session: a connection opened again gets it anew.
+    Tracker().OnReconnected = [create](TPgConnection& again) { again.Exec(create); };
+    FCopySql = "copy " + stageTable + " (" + copyColumns + ") from stdin";
+    FMoveSql = "insert into " + creator.GetFullTableName() + " (" +
+               creator.Dialect().GetQuotedNameList(names) + ") select " + selectList + " from " + stageTable +
+               " kestrin_s order by kestrin_s.kestrin_row";
+    return true;
+}
+
+void TCopyExecutor::NewRecord() {
+    FCurrent.assign(FieldNames().size(), TStagedValue{});
+    FValueSet.assign(FieldNames().size(), false);
+    FRowStarted = false;
+}
+
+void TCopyExecutor::SetValue(int, int fieldIndex, const std::string& value) {
+    // As in the values-array executor: a record whose first column comes again starts afresh.
+    if (fieldIndex == 0 && FRowStarted) {
+        NewRecord();
+    }
+    const auto i = static_cast<std::size_t>(fieldIndex);
+    try {
+        TStagedValue staged = SqlCreator().StageValue(i, value);
+        FRowStarted = true;
+        if (i < FCurrent.size()) {
+            FCurrent[i] = std::move(staged);
+            FValueSet[i] = true;
+        }
+    } catch (...) {
+        NewRecord();
+        throw;
+    }
+}
+
+void TCopyExecutor::Execute(int rowIndex) {
+    FRowIndex = rowIndex;
+    // A column the record has no value for stays null (its slot was reset by NewRecord).
+    FRows.push_back(std::move(FCurrent));
+    NewRecord();
+    const int group = TValuesArrayExecutor::GroupSize;
+    if (static_cast<int>(FRows.size()) >=
+        (FUseCopy ? std::max(1, (BatchRows + group - 1) / group) * group : group)) {
+        Send(FRows.size());
+    }
+}
+
+void TCopyExecutor::Finish() {
+    try {
+        FlushPending();
+    } catch (...) {
+        CloseTracker();
+        throw;
+    }
+    CloseTracker();
+}
+
+void TCopyExecutor::FlushPending() {
+    if (!FRows.empty()) {
+        Send(FRows.size());
+    }
+}
+
+void TCopyExecutor::SettleGroups() {
+    const std::size_t complete =
+        FRows.size() / TValuesArrayExecutor::GroupSize * TValuesArrayExecutor::GroupSize;
+    if (complete > 0) {
+        Send(complete);
+    }
+}
+
+std::string TCopyExecutor::CopyData(std::size_t count) const {
+    std::string data;
+    data.reserve(count * 64);
+    for (std::size_t r = 0; r < count; ++r) {
+        data += std::to_string(r);
+        for (const TStagedValue& value : FRows[r]) {
+            data += '\t';
+            if (value.Kind == TStagedValue::TKind::Null) {
+                data += "\\N";
+            } else {
+                AppendCopyText(data, value.Text);
+            }
+        }
+        data += '\n';
+    }
+    return data;
+}
+
+std::string TCopyExecutor::SendAsInserts(std::size_t count) {
+    TSqlCreator& creator = SqlCreator();
+    std::string message;
+    std::vector<std::string> group;
+    for (std::size_t start = 0; start < count; start += TValuesArrayExecutor::GroupSize) {
+        const std::size_t end = std::min(count, start + TValuesArrayExecutor::GroupSize);
+        group.clear();
+        for (std::size_t r = start; r < end; ++r) {
+            std::string text = FRowTemplate;
+            for (std::size_t i = 0; i < FRows[r].size(); ++i) {
+                text = creator.ApplyStaged(text, i, FRows[r][i]);
+            }
+            group.push_back(std::move(text));
+        }
+        try {
+            message += SendGroup(FHead, group, static_cast<int>(start));
+        } catch (EConnectionLost& lost) {
+            // The rows after this group were never sent either.
+            lost.UnsentRowCount += static_cast<int>(FRows.size() - end);
+            throw;
+        }
+        if (RejectLimit >= 0 && FailedRowCount > RejectLimit) {
+            // The record loop stops after this group: the rows after it are never sent.
+            WithheldRows = static_cast<int>(FRows.size() - end);
+            break;
+        }
+    }
+    return message;
+}
+
+void TCopyExecutor::Send(std::size_t count) {
+    FailedRows.clear();
+    FailedRowCount = 0;
+    FailedRowDetails.clear();
+    WithheldRows = 0;
+    std::string message;
+    bool sent = false;
+    const auto forget = [this](std::size_t n) {
+        FRows.erase(FRows.begin(), FRows.begin() + static_cast<std::ptrdiff_t>(std::min(n, FRows.size())));
+    };
+    if (FUseCopy) {
+        const std::string data = CopyData(count);
+        try {
+            // One unit of the tracker: a lost connection neither loses nor doubles the batch.
+            Tracker().Run([&](TPgConnection& pg) {
+                CopyIn(pg, FCopySql, data);
+                pg.Exec(FMoveSql);
+            });
+            sent = true;
+        } catch (EConnectionLost& lost) {
+            lost.FirstUnknownRow = 0;
+            lost.UnknownRowCount = lost.TransactionId() != 0 ? static_cast<int>(count) : 0;
+            lost.UnsentRowCount = static_cast<int>(FRows.size()) - lost.UnknownRowCount;
+            forget(FRows.size());
+            throw;
+        } catch (const EPgError& error) {
+            // The rows' own messages come from the INSERT statements; the log keeps only the state.
+            Global().Debug("Write route of " + SqlCreator().GetFullTableName() + ": a batch of " +
+                           std::to_string(count) + " rows is sent as INSERT statements (SQLSTATE " +
+                           error.SqlState() + ")");
+        }
+    }
+    if (!sent) {
+        try {
+            message = SendAsInserts(count);
+        } catch (...) {
+            forget(FRows.size());
+            throw;
+        }
+    }
+    forget(WithheldRows > 0 ? FRows.size() : count);
+    if (!message.empty()) {
+        throw std::runtime_error(message);
+    }
+}
+
+} // namespace kestrin

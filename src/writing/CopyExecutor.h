@@ -1,0 +1,79 @@
+#pragma once
+// The bulk route of Append and Replace: rows are streamed with COPY into a temporary staging table
+// and moved into the destination by one INSERT ... SELECT per batch, whose select list holds the
+// same value expressions as the INSERT statements of the values-array executor.
+
+#include "writing/DBWriteExecutor.h"
+#include "writing/SqlCreator.h"
+
+#include <string>
+#include <vector>
+
+namespace kestrin {
+
+/// Writes batches of `BatchRows` rows, each in one transaction: COPY of the rows' values into the
+/// staging table, then INSERT INTO target SELECT <the INSERT statement's expressions over the
+/// staging columns>. Every value is read on the client exactly as for the INSERT statements
+/// (`TSqlCreator::StageValue`); a staging column has the destination column's type where the
+/// INSERT statement assigns the literal as it is, numeric for a number, boolean for a boolean and
+/// text where a conversion call reads the value, so the server reads each value with the same
+/// function either way.
+///
+/// A batch the database refuses is rolled back and sent again as the INSERT statements of the
+/// values-array executor, in groups of 100 counted from the start of the batch, so the refused
+/// rows, their messages and the rows written are those of that executor. When the staging table
+/// cannot be made (the destination's columns cannot be read, a dialect keyword for dates), every
+/// batch takes that route.
+class TCopyExecutor : public TDBWriteExecutor {
+public:
+    /// Rows per batch, rounded up to whole groups of 100.
+    static inline int BatchRows = 10000;
+
+    TCopyExecutor();
+    ~TCopyExecutor() override;
+
+    void Prepare() override;
+    void Finish() override;
+    void Execute(int rowIndex) override;
+    void SetValue(int rowIndex, int fieldIndex, const std::string& value) override;
+    void NewRecord() override;
+    void FlushPending() override;
+    void SettleGroups() override;
+    int PendingRowCount() const override { return static_cast<int>(FRows.size()); }
+
+    /// True while batches go through COPY; false when every batch takes the INSERT statements.
+    bool UsesCopy() const { return FUseCopy; }
+    /// The INSERT ... SELECT that moves a batch from the staging table (empty without COPY).
+    const std::string& MoveSql() const { return FMoveSql; }
+
+private:
+    /// Sends the first `count` buffered rows (all when they pass the reject limit) and raises the
+    /// messages of the rows refused.
+    void Send(std::size_t count);
+    /// Builds the staging table and the move statement; false (with the reason) when it cannot.
+    bool PrepareStaging(std::string& reason);
+    /// The first `count` rows in COPY's text format.
+    std::string CopyData(std::size_t count) const;
+    /// Sends the first `count` rows as the values-array executor would, group by group, up to the
+    /// group that passes the reject limit; returns the refused rows' messages and sets
+    /// `WithheldRows` to the rows after that group.
+    std::string SendAsInserts(std::size_t count);
+
+    /// The statement head and row template of the INSERT statements.
+    std::string FHead;
+    std::string FRowTemplate;
+    bool FUseCopy = false;
+    std::string FStageName;
+    bool FStageCreated = false;
+    std::string FCopySql;
+    std::string FMoveSql;
+    /// The values of the current record and the columns that got one.
+    std::vector<TStagedValue> FCurrent;
+    std::vector<bool> FValueSet;
+    bool FRowStarted = false;
+    /// The batch: each row's values.
+    std::vector<std::vector<TStagedValue>> FRows;
+
+};
+
+} // namespace kestrin
