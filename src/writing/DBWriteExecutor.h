@@ -114,14 +114,6 @@ public:
     /// The row text every row starts from: line break, the value expressions, ",".
     const std::string& RowTemplate() const { return FRowTemplate; }
 
-    /// Sends `rows` (row texts, each ending in ",") as one INSERT after `head`. When the database
-    /// refuses the statement, the refused rows are found as described above and added to the
-    /// failure fields of `report` (positions counted from `indexOffset`); returns their collected
-    /// messages, empty when every row was written.
-    static std::string SendGroup(TPgConnection& pg, const std::string& head,
-                                 const std::vector<std::string>& rows, int indexOffset,
-                                 TDBWriteExecutor& report);
-
 private:
     void Flush();
 
