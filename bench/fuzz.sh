@@ -5,7 +5,7 @@
 # Usage: bench/fuzz.sh TARGET|all SECONDS
 #   targets: text_reader parse_detector session_ini sql_splitter date_format number_parser
 #            bad_file_roundtrip
-# Seeds come from tests/fuzz/corpus/TARGET; inputs the run finds go to build/fuzz/work/TARGET
+# Seeds come from tests/fuzz/corpus/TARGET; inputs the run finds go to build/fuzz/inputs/TARGET
 # (not into the repository). Every crash, timeout or out-of-memory input is copied to
 # tests/fuzz/crashes/TARGET, where the test run replays it (fuzz.replay.TARGET), so commit it
 # with its fix.
@@ -46,7 +46,7 @@ fi
 
 summary=()
 for t in "${targets[@]}"; do
-    work=$build/work/$t
+    work=$build/inputs/$t
     artifacts=$build/artifacts/$t
     crashes=$root/tests/fuzz/crashes/$t
     mkdir -p "$work" "$artifacts" "$crashes"

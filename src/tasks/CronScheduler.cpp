@@ -340,11 +340,7 @@ void TCronScheduler::Refresh() {
 }
 
 void TCronScheduler::Save(const TTaskValues& v) {
-    CheckTaskName(v.Name);
-    CheckTaskProgram(v.Program);
-    CheckTaskText("parameters", v.Parameters);
-    CheckTaskText("working folder", v.WorkingDirectory);
-    CheckTaskText("creator", v.Creator);
+    CheckTaskValues(v);
     if (!v.AccountName.empty() && v.AccountName != FUser) {
         throw ETaskScheduler(IsAdministrator()
                                  ? "The tasks of this list run as " + FUser + "; open the list of " +

@@ -465,11 +465,7 @@ void TSystemdScheduler::Refresh() {
 }
 
 void TSystemdScheduler::Save(const TTaskValues& v) {
-    CheckTaskName(v.Name);
-    CheckTaskProgram(v.Program);
-    CheckTaskText("parameters", v.Parameters);
-    CheckTaskText("working folder", v.WorkingDirectory);
-    CheckTaskText("creator", v.Creator);
+    CheckTaskValues(v);
     if (!v.AccountName.empty() && v.AccountName != FUser) {
         throw ETaskScheduler("A systemd user timer runs as its own user, " + FUser + "; log on as " +
                              v.AccountName + " to place a task for that user.");

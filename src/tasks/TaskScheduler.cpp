@@ -427,6 +427,14 @@ void CheckTaskText(const std::string& what, const std::string& value) {
     }
 }
 
+void CheckTaskValues(const TTaskValues& task) {
+    CheckTaskName(task.Name);
+    CheckTaskProgram(task.Program);
+    CheckTaskText("parameters", task.Parameters);
+    CheckTaskText("working folder", task.WorkingDirectory);
+    CheckTaskText("creator", task.Creator);
+}
+
 void CheckTaskTrigger(const TTaskTrigger& t) {
     if (t.StartHour < 0 || t.StartHour > 23 || t.StartMinute < 0 || t.StartMinute > 59) {
         throw ETaskScheduler("The start time of a trigger is not a time of day.");

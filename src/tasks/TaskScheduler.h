@@ -185,6 +185,9 @@ bool IsAdministrator();
 /// Refuses a value of a task that holds a line break or another control character; `what` names it
 /// in the message.
 void CheckTaskText(const std::string& what, const std::string& value);
+/// Refuses a task whose name, program, parameters, working folder or creator would not survive
+/// being written into a crontab line or a unit file (the checks above).
+void CheckTaskValues(const TTaskValues& task);
 /// Refuses a trigger whose time, date, interval or masks are out of range.
 void CheckTaskTrigger(const TTaskTrigger& trigger);
 /// A short name of a task fit for file names: a hash of its name as 16 hex digits.

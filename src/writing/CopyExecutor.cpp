@@ -252,15 +252,7 @@ void TCopyExecutor::Execute(int rowIndex) {
     }
 }
 
-void TCopyExecutor::Finish() {
-    try {
-        FlushPending();
-    } catch (...) {
-        CloseTracker();
-        throw;
-    }
-    CloseTracker();
-}
+void TCopyExecutor::Finish() { FlushAndCloseTracker(); }
 
 void TCopyExecutor::FlushPending() {
     if (!FRows.empty()) {

@@ -106,15 +106,7 @@ void TValuesArrayExecutor::Execute(int rowIndex) {
     }
 }
 
-void TValuesArrayExecutor::Finish() {
-    try {
-        FlushPending();
-    } catch (...) {
-        CloseTracker();
-        throw;
-    }
-    CloseTracker();
-}
+void TValuesArrayExecutor::Finish() { FlushAndCloseTracker(); }
 
 void TValuesArrayExecutor::FlushPending() {
     if (!FPending.empty()) {
@@ -216,6 +208,16 @@ void IsolateRows(TPgConnection& pg, const std::string& head, const std::vector<s
 }
 
 } // namespace
+
+void TDBWriteExecutor::FlushAndCloseTracker() {
+    try {
+        FlushPending();
+    } catch (...) {
+        CloseTracker();
+        throw;
+    }
+    CloseTracker();
+}
 
 std::string TDBWriteExecutor::SendGroup(const std::string& head, const std::vector<std::string>& rows,
                                         int indexOffset) {

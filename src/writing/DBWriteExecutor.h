@@ -72,6 +72,9 @@ protected:
     TCommitTracker& Tracker();
     /// Ends the tracker's open transaction; harmless without one.
     void CloseTracker() noexcept;
+    /// `Finish` of the executors that buffer rows: sends what is buffered, then ends the tracker's
+    /// transaction whether the sending failed or not.
+    void FlushAndCloseTracker();
     /// Sends `rows` (INSERT row texts, each ending in ",") as one INSERT after `head`. When the
     /// database refuses it, the group is taken apart in one transaction (halves under savepoints,
     /// down to single rows): the rows it takes stay, the refused ones are added to the failure

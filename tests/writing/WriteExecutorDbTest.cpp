@@ -96,7 +96,7 @@ TEST(WriteExecutorDbTest, RefusedRowsOfAGroupAreFoundInOneTransaction) {
     // meets the rows before it as if sent alone, its message is its own statement's, and the rows
     // that stay are written by one transaction, not one commit each.
     TTestDatabase db;
-    db.Pg().Exec("create table " + db.Table("k") + " (id integer primary key check (id <> 42), note text)");
+    db.Pg().Exec("create table " + db.Table("k") + " (id integer primary key check (id <> 1000), note text)");
     db.Pg().Exec("create table " + db.Table("txids") + " (x bigint)");
     db.Pg().Exec("create function " + db.Table("note_txid") +
                  "() returns trigger language plpgsql as $$ begin "
@@ -108,7 +108,7 @@ TEST(WriteExecutorDbTest, RefusedRowsOfAGroupAreFoundInOneTransaction) {
                   MakeStruct(db.Schema(), "k", {{"id", "integer", TFieldType::ftInteger}, {"note", "text"}}),
                   std::make_unique<TValuesArrayExecutor>());
     auto& executor = static_cast<TValuesArrayExecutor&>(*run.Executor);
-    const auto id = [](int i) { return i == 0 || i == 50 || i == 99 ? 42 : i == 70 ? 69 : i; };
+    const auto id = [](int i) { return i == 0 || i == 50 || i == 99 ? 1000 : i == 70 ? 69 : i; };
     try {
         for (int i = 0; i < 100; ++i) {
             run.Row(i, {std::to_string(id(i)), "n" + std::to_string(i)});
