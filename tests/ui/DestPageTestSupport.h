@@ -3,6 +3,7 @@
 // database behind the application's destination factories, and answers to modal windows.
 
 #include "session/DestTestSupport.h"
+#include "UiTestApp.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -46,14 +47,7 @@ inline std::shared_ptr<QString> AnswerMessage() {
 /// A window test against the test database with the application's destination factories set.
 class TDestWindowTest : public TDestDatabaseTest {
 protected:
-    static void SetUpTestSuite() {
-        if (QApplication::instance() == nullptr) {
-            static int argc = 1;
-            static char name[] = "ui_tests";
-            static char* argv[] = {name, nullptr};
-            App = std::make_unique<QApplication>(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { App = MakeTestApplication(); }
     static void TearDownTestSuite() { App.reset(); }
 
     static inline std::unique_ptr<QApplication> App;

@@ -8,6 +8,7 @@
 #include "session/SessionManager.h"
 #include "support/TestSupport.h"
 #include "ui/RunPageTestSupport.h"
+#include "UiTestApp.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -21,15 +22,8 @@ using namespace kestrin::test;
 
 class LogonBatchFileCreateDlgTest : public TPrivateHomeTest {
 protected:
-    static void SetUpTestSuite() {
-        if (!QApplication::instance()) {
-            App = std::make_unique<QApplication>(Argc, Argv);
-        }
-    }
+    static void SetUpTestSuite() { App = test::MakeTestApplication(); }
     static void TearDownTestSuite() { App.reset(); }
-    static inline int Argc = 1;
-    static inline char Arg0[] = "ui_tests";
-    static inline char* Argv[] = {Arg0, nullptr};
     static inline std::unique_ptr<QApplication> App;
 
     void SetUp() override {

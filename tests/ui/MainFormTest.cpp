@@ -10,6 +10,7 @@
 #include "ui/MDIPager.h"
 #include "ui/forms/DBObjectView.h"
 #include "ui/forms/SqlForm.h"
+#include "UiTestApp.h"
 
 #include <QAction>
 #include <QApplication>
@@ -95,10 +96,7 @@ std::shared_ptr<QStringList> AnswerMessages(std::vector<QMessageBox::StandardBut
 class MainFormTest : public TPrivateHomeTest {
 protected:
     static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "ui_tests";
-        static char* argv[] = {name, nullptr};
-        FApp = std::make_unique<QApplication>(argc, argv);
+        FApp = test::MakeTestApplication();
         QApplication::setApplicationDisplayName("Kestrin");
         RegisterPostgresDBClasses();
         auto db = test::ConnectTestDatabase();

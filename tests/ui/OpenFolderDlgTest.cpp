@@ -8,6 +8,7 @@
 #include "ui/pages/FolderChoiceController.h"
 #include "ui/pages/FolderChoiceUIPackage.h"
 #include "ui/pages/FolderChoiceView.h"
+#include "UiTestApp.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,10 +26,6 @@ namespace {
 
 using test::TTempDir;
 using test::WriteFile;
-
-int gArgc = 1;
-char gArg0[] = "ui_tests";
-char* gArgv[] = {gArg0, nullptr};
 
 /// Closes the next message box once it shows and keeps its text.
 void AnswerNextMessage(QString* text) {
@@ -70,8 +67,7 @@ protected:
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 
-    std::unique_ptr<QApplication> App{
-        QApplication::instance() ? nullptr : std::make_unique<QApplication>(gArgc, gArgv)};
+    std::unique_ptr<QApplication> App = test::MakeTestApplication();
     TTempDir Dir;
     TOpenFolderDlg Page;
     TFolderChoiceOptions Options;

@@ -11,6 +11,7 @@
 #include "ui/pages/TxtFileChoiceView.h"
 #include "ui/pages/TxtSourceController.h"
 #include "ui/pages/TxtSourceUIPackage.h"
+#include "UiTestApp.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,10 +33,6 @@ namespace {
 
 using test::TTempDir;
 using test::WriteFile;
-
-int gArgc = 1;
-char gArg0[] = "ui_tests";
-char* gArgv[] = {gArg0, nullptr};
 
 /// Shown the way the record tool shows values.
 std::string Visible(const std::string& value) {
@@ -169,8 +166,7 @@ protected:
         return printed;
     }
 
-    std::unique_ptr<QApplication> App{
-        QApplication::instance() ? nullptr : std::make_unique<QApplication>(gArgc, gArgv)};
+    std::unique_ptr<QApplication> App = test::MakeTestApplication();
     TTempDir Dir;
     TTxtSourceOptions Options;
     TTxtSourceUIPackage Package;

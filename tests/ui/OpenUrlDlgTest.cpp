@@ -5,6 +5,7 @@
 
 #include "app/UserFolders.h"
 #include "support/TestSupport.h"
+#include "UiTestApp.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -21,10 +22,6 @@ namespace {
 
 using test::ReadFile;
 using test::WriteFile;
-
-int gArgc = 1;
-char gArg0[] = "ui_tests";
-char* gArgv[] = {gArg0, nullptr};
 
 /// Closes the next message box once it shows and keeps its text; then, when given, waits for the
 /// one after it in the same way.
@@ -49,8 +46,7 @@ protected:
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 
-    std::unique_ptr<QApplication> App{
-        QApplication::instance() ? nullptr : std::make_unique<QApplication>(gArgc, gArgv)};
+    std::unique_ptr<QApplication> App = test::MakeTestApplication();
     test::THttpTestServer Server = test::HttpTestServer();
     TOpenUrlDlg Page;
 };

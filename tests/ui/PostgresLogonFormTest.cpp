@@ -7,6 +7,7 @@
 #include "pgaccess/SSHConnection.h"
 #include "platform/UserStore.h"
 #include "support/TestSupport.h"
+#include "UiTestApp.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -97,10 +98,6 @@ std::string AccessibleLabel(QWidget* widget) {
     }
     return iface->text(QAccessible::Name).toStdString();
 }
-
-int gArgc = 1;
-char gArg0[] = "ui_tests";
-char* gArgv[] = {gArg0, nullptr};
 
 class PostgresLogonFormTest : public test::TPrivateHomeTest {
 protected:
@@ -194,8 +191,7 @@ protected:
         return names;
     }
 
-    std::unique_ptr<QApplication> App{
-        QApplication::instance() ? nullptr : std::make_unique<QApplication>(gArgc, gArgv)};
+    std::unique_ptr<QApplication> App = test::MakeTestApplication();
     test::TPgTestServer Pg = PgTestServer();
     test::TSshTestServer Ssh = SshTestServer();
     std::unique_ptr<TDBLogon> Logon;

@@ -5,6 +5,7 @@
 
 #include "session/ExecutorTestSupport.h"
 #include "ui/wizard/WizardRegistry.h"
+#include "UiTestApp.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -48,15 +49,8 @@ inline std::shared_ptr<QString> AnswerMessage() {
 /// A session database test with the window's application object and the run pages registered.
 class RunPageTest : public ExecutorTest {
 protected:
-    static void SetUpTestSuite() {
-        if (!QApplication::instance()) {
-            App = std::make_unique<QApplication>(Argc, Argv);
-        }
-    }
+    static void SetUpTestSuite() { App = test::MakeTestApplication(); }
     static void TearDownTestSuite() { App.reset(); }
-    static inline int Argc = 1;
-    static inline char Arg0[] = "ui_tests";
-    static inline char* Argv[] = {Arg0, nullptr};
     static inline std::unique_ptr<QApplication> App;
 
     void SetUp() override {

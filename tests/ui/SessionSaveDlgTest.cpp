@@ -4,6 +4,7 @@
 
 #include "app/UserFolders.h"
 #include "support/TestSupport.h"
+#include "UiTestApp.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -18,19 +19,9 @@
 namespace kestrin {
 namespace {
 
-void App() {
-    static int argc = 1;
-    static char name[] = "ui_tests";
-    static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> app;
-    if (QApplication::instance() == nullptr) {
-        app = std::make_unique<QApplication>(argc, argv);
-    }
-}
-
 class SessionSaveDlgTest : public test::TPrivateHomeTest {
 protected:
-    void SetUp() override { App(); }
+    const std::unique_ptr<QApplication> App = test::MakeTestApplication(); // before the widgets
 
     /// Types `name`, presses `button` and answers a message box, whose text is returned.
     QString Press(TSessionSaveDlg& dialog, const std::string& name, QPushButton* button) {
@@ -84,8 +75,12 @@ TEST_F(SessionSaveDlgTest, NameRules) {
         dialog.SetFileKind("Load File(*.ldr)|*.ldr", c.Ext);
         dialog.open();
         const QString message = Press(dialog, c.Typed, dialog.btnSave);
-        EXPECT_TRUE(message.startsWith(QString::fromStdString(c.MessageStart))) << message.toStdString();
-        EXPECT_TRUE(message.endsWith(QString::fromStdString(c.MessageEnd))) << message.toStdString();
+        if (c.MessageStart.empty() && c.MessageEnd.empty()) {
+            EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+        } else {
+            EXPECT_TRUE(message.startsWith(QString::fromStdString(c.MessageStart))) << message.toStdString();
+            EXPECT_TRUE(message.endsWith(QString::fromStdString(c.MessageEnd))) << message.toStdString();
+        }
         EXPECT_EQ(dialog.Saved, !c.Saved.empty());
         EXPECT_EQ(dialog.isVisible(), c.Saved.empty()) << "a refused name keeps the dialog";
         if (!c.Saved.empty()) {

@@ -7,6 +7,7 @@
 #include "ui/forms/PanDBGrid.h"
 #include "ui/forms/SqlMessageForm.h"
 #include "ui/forms/TextViewerForm.h"
+#include "UiTestApp.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,14 +28,8 @@ namespace {
 class SqlFormTest : public test::TPrivateHomeTest {
 protected:
     // The widgets need an application object; it lives for the tests of this group only.
-    static void SetUpTestSuite() {
-        if (!QApplication::instance())
-            App = std::make_unique<QApplication>(Argc, Argv);
-    }
+    static void SetUpTestSuite() { App = test::MakeTestApplication(); }
     static void TearDownTestSuite() { App.reset(); }
-    static inline int Argc = 1;
-    static inline char Arg0[] = "ui_tests";
-    static inline char* Argv[] = {Arg0, nullptr};
     static inline std::unique_ptr<QApplication> App;
 
     void SetUp() override {

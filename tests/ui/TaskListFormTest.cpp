@@ -10,6 +10,7 @@
 #include "ui/forms/NewTaskWizard.h"
 #include "ui/forms/TaskAccountForm.h"
 #include "ui/forms/TaskPropsDlg.h"
+#include "UiTestApp.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -54,10 +55,7 @@ void AnswerNextMessage(QMessageBox::StandardButton button, QString* text) {
 class TaskListFormTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "ui_tests";
-        static char* argv[] = {name, nullptr};
-        App = std::make_unique<QApplication>(argc, argv);
+        App = test::MakeTestApplication();
     }
     static void TearDownTestSuite() { App.reset(); }
 

@@ -7,6 +7,7 @@
 #include "ui/wizard/DataConvertView.h"
 #include "ui/wizard/UIPackage.h"
 #include "ui/wizard/WizardDlg.h"
+#include "UiTestApp.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -23,16 +24,6 @@
 
 namespace kestrin {
 namespace {
-
-void App() {
-    static int argc = 1;
-    static char name[] = "ui_tests";
-    static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> app;
-    if (QApplication::instance() == nullptr) {
-        app = std::make_unique<QApplication>(argc, argv);
-    }
-}
 
 /// What happened, in order, across the objects of one test.
 using TTrace = std::vector<std::string>;
@@ -118,7 +109,6 @@ protected:
 class WizardPatternTest : public test::TPrivateHomeTest {
 protected:
     void SetUp() override {
-        App();
         auto* layout = new QGridLayout(&Page);
         Page.setObjectName("TestPage");
         for (const char* name : {"edtParent", "edtChild"}) {
@@ -137,7 +127,7 @@ protected:
         };
     }
 
-    bool AppReady = (App(), true); // widgets need the application first
+    const std::unique_ptr<QApplication> App = test::MakeTestApplication(); // before the widgets
     TTrace Trace;
     QWidget Page;
     TValuePackage Package;
@@ -222,7 +212,7 @@ TEST_F(WizardPatternTest, ErrorsOfLoadingAreLoggedAndReportedAsOne) {
 }
 
 TEST(WizardPackageTest, ControlsAreFoundByNameAndKind) {
-    App();
+    const auto app = test::MakeTestApplication();
     QWidget page;
     page.setObjectName("OpenTxtDlg");
     auto* combo = new QComboBox(&page);
@@ -244,7 +234,7 @@ TEST(WizardPackageTest, ControlsAreFoundByNameAndKind) {
 }
 
 TEST(WizardPackageTest, AControllerWithChildrenMustBindThem) {
-    App();
+    const auto app = test::MakeTestApplication();
     class TLazyParent : public TDataConvertController {
     public:
         explicit TLazyParent(TDataConvertController& child) { AddSubController(child); }
@@ -261,7 +251,7 @@ TEST(WizardPackageTest, AControllerWithChildrenMustBindThem) {
 }
 
 TEST(WizardDlgTest, PageLayoutAndEvents) {
-    App();
+    const auto app = test::MakeTestApplication();
     TWizardDlg page;
     EXPECT_EQ(page.size(), QSize(624, 442));
     EXPECT_TRUE(page.btnNext->isDefault());

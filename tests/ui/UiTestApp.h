@@ -1,0 +1,22 @@
+// The window tests' application object.
+#pragma once
+
+#include <QApplication>
+#include <memory>
+
+namespace kestrin::test {
+
+/// A QApplication for widgets under test, or nothing when one runs already. The caller owns it and
+/// must drop it before the program ends (a fixture member declared before its widgets, or a suite
+/// member reset in TearDownTestSuite): a static one would die after Qt's own globals.
+inline std::unique_ptr<QApplication> MakeTestApplication() {
+    if (QApplication::instance() != nullptr) {
+        return nullptr;
+    }
+    static int argc = 1;
+    static char name[] = "ui_tests";
+    static char* argv[] = {name, nullptr};
+    return std::make_unique<QApplication>(argc, argv);
+}
+
+} // namespace kestrin::test
