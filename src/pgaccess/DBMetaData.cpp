@@ -50,7 +50,7 @@ std::vector<TIndexColumnMeta> ListIndexColumns(TDBConnection& connection, const 
         "JOIN pg_catalog.pg_namespace n ON n.oid = t.relnamespace "
         "CROSS JOIN LATERAL unnest(ix.indkey::int2[]) WITH ORDINALITY AS k(attnum, ord) "
         "LEFT JOIN pg_catalog.pg_attribute a ON a.attrelid = t.oid AND a.attnum = k.attnum AND k.attnum > 0 "
-        "WHERE n.nspname = $1 AND t.relname = $2 ORDER BY i.relname, k.ord",
+        "WHERE n.nspname = $1 AND t.relname = $2 ORDER BY ix.indisprimary DESC, i.relname, k.ord",
         {schema, table});
     std::vector<TIndexColumnMeta> columns;
     for (int row = 0; row < rows.RowCount(); ++row) {

@@ -43,7 +43,8 @@ struct TIndexColumnMeta {
 std::vector<std::string> ListTables(TDBConnection& connection, const std::string& schema, TTableKind kind);
 std::vector<TColumnMeta> ListColumns(TDBConnection& connection, const std::string& schema,
                                      const std::string& table);
-/// Every index of a table with its columns, ordered by index name and position in the index.
+/// Every index of a table with its columns: the primary key first (the key a table is known by heads
+/// the lists of keys), then by index name, each index's columns in their position in it.
 std::vector<TIndexColumnMeta> ListIndexColumns(TDBConnection& connection, const std::string& schema,
                                                const std::string& table);
 

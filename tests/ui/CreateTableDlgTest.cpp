@@ -174,8 +174,8 @@ TEST_F(CreateTableDlgTest, ChecksTheDesignBeforeCreating) {
         {"no table name", [](TCreateTableDlg& d) { d.findChild<QLineEdit*>("edtTableName")->setText("  "); },
          "Please input Table Name"},
         {"bad table name",
-         [](TCreateTableDlg& d) { d.findChild<QLineEdit*>("edtTableName")->setText("a\"b"); },
-         "Table Name can not contain char \" \" \"."},
+         [](TCreateTableDlg& d) { d.findChild<QLineEdit*>("edtTableName")->setText("a#b"); },
+         "Table Name can not contain char \" #  \"."},
         {"no columns", [](TCreateTableDlg& d) { Grid(d).setRowCount(0); }, "No Field, Please add"},
         {"empty field name", [](TCreateTableDlg& d) { Grid(d).item(1, 0)->setText(" "); },
          "Please input Field Name, Row: 2"},
@@ -290,9 +290,9 @@ TEST_F(CreateTableDlgTest, GridEditingRules) {
     EXPECT_FALSE(dialog->findChild<QWidget*>("pnlSql")->isHidden());
     EXPECT_TRUE(dialog->findChild<QWidget*>("pnlDesign")->isHidden());
     const QString sql = dialog->findChild<QsciScintilla*>("synSql")->text();
-    EXPECT_TRUE(sql.startsWith(QString::fromStdString("create table \"" + Schema + "\".t (")))
+    EXPECT_TRUE(sql.startsWith(QString::fromStdString("create table \"" + Schema + "\".\"t\" (")))
         << sql.toStdString();
-    EXPECT_TRUE(sql.contains("new varchar(255)")) << sql.toStdString();
+    EXPECT_TRUE(sql.contains("\"new\" varchar(255)")) << sql.toStdString();
     change->menu()->findChild<QAction*>("miViewForm")->trigger();
     EXPECT_EQ(change->text(), "View Form");
     EXPECT_TRUE(dialog->findChild<QWidget*>("pnlSql")->isHidden());
@@ -315,7 +315,7 @@ TEST_F(CreateTableDlgTest, TheTreeCreatesATableFromAnEmptyDesign) {
         *seen << dialog.findChild<QLineEdit*>("edtTableName")->text()
               << QString::number(Grid(dialog).rowCount())
               << dialog.findChild<QComboBox*>("cbbSchema")->currentText();
-        dialog.findChild<QLineEdit*>("edtTableName")->setText("Hand Made");
+        dialog.findChild<QLineEdit*>("edtTableName")->setText("hand_made");
         dialog.findChild<QToolButton*>("btnInsertColumn")->click();
         Grid(dialog).item(0, 0)->setText("id");
         Type(dialog, 0).setCurrentText("bigint");
@@ -325,14 +325,14 @@ TEST_F(CreateTableDlgTest, TheTreeCreatesATableFromAnEmptyDesign) {
     view.CreateTableItem()->trigger();
     EXPECT_EQ(*seen, QStringList({"", "0", QString::fromStdString(Schema)}));
     EXPECT_EQ(**message, "Sql Message|Table created.");
-    EXPECT_EQ(Factory->GetDBDictionary()->GetDBFieldTypes(Schema, "Hand Made").Value("id"), "bigint");
+    EXPECT_EQ(Factory->GetDBDictionary()->GetDBFieldTypes(Schema, "hand_made").Value("id"), "bigint");
     // The tree shows the new table.
     QStringList tables;
     QTreeWidgetItem* folder = tree->topLevelItem(0)->child(0);
     for (int i = 0; i < folder->childCount(); ++i) {
         tables << folder->child(i)->text(0);
     }
-    EXPECT_EQ(tables, QStringList({"Hand Made"}));
+    EXPECT_EQ(tables, QStringList({"hand_made"}));
 }
 
 } // namespace

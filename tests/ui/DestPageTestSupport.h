@@ -2,8 +2,8 @@
 // Helpers of the destination-page and create-table tests: a QApplication for the suite, the test
 // database behind the application's destination factories, and answers to modal windows.
 
-#include "session/DestTestSupport.h"
 #include "UiTestApp.h"
+#include "session/DestTestSupport.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -3,12 +3,12 @@
 
 #include "ui/forms/LogonBatchFileCreateDlg.h"
 
+#include "UiTestApp.h"
 #include "platform/IniFile.h"
 #include "session/BatchOptions.h"
 #include "session/SessionManager.h"
 #include "support/TestSupport.h"
 #include "ui/RunPageTestSupport.h"
-#include "UiTestApp.h"
 
 #include <QLabel>
 #include <QLineEdit>

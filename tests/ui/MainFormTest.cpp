@@ -1,5 +1,6 @@
 #include "ui/forms/MainForm.h"
 
+#include "UiTestApp.h"
 #include "app/MyIniFile.h"
 #include "app/Settings.h"
 #include "pgaccess/DBConnection.h"
@@ -10,7 +11,6 @@
 #include "ui/MDIPager.h"
 #include "ui/forms/DBObjectView.h"
 #include "ui/forms/SqlForm.h"
-#include "UiTestApp.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,12 +3,12 @@
 
 #include "ui/pages/OpenFolderDlg.h"
 
+#include "UiTestApp.h"
 #include "session/FolderChoiceOptions.h"
 #include "support/TestSupport.h"
 #include "ui/pages/FolderChoiceController.h"
 #include "ui/pages/FolderChoiceUIPackage.h"
 #include "ui/pages/FolderChoiceView.h"
-#include "UiTestApp.h"
 
 #include <QApplication>
 #include <QCheckBox>

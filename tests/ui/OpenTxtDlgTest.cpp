@@ -4,6 +4,7 @@
 
 #include "ui/pages/OpenTxtDlg.h"
 
+#include "UiTestApp.h"
 #include "support/TestSupport.h"
 #include "tasks/ProcessRun.h"
 #include "textsource/FileSourceOptions.h"
@@ -11,7 +12,6 @@
 #include "ui/pages/TxtFileChoiceView.h"
 #include "ui/pages/TxtSourceController.h"
 #include "ui/pages/TxtSourceUIPackage.h"
-#include "UiTestApp.h"
 
 #include <QApplication>
 #include <QCheckBox>

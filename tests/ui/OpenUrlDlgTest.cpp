@@ -3,9 +3,9 @@
 
 #include "ui/pages/OpenUrlDlg.h"
 
+#include "UiTestApp.h"
 #include "app/UserFolders.h"
 #include "support/TestSupport.h"
-#include "UiTestApp.h"
 
 #include <QApplication>
 #include <QLabel>

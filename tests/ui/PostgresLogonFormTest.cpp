@@ -1,5 +1,6 @@
 #include "ui/forms/PostgresLogonForm.h"
 
+#include "UiTestApp.h"
 #include "pgaccess/DBConnection.h"
 #include "pgaccess/DBLogon.h"
 #include "pgaccess/PostgresDBClassInit.h"
@@ -7,7 +8,6 @@
 #include "pgaccess/SSHConnection.h"
 #include "platform/UserStore.h"
 #include "support/TestSupport.h"
-#include "UiTestApp.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

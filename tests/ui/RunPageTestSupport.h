@@ -3,9 +3,9 @@
 // through the engine (see ExecutorTestSupport.h), the page's packages and controllers bound by
 // hand, and the answers to the message boxes the pages show.
 
+#include "UiTestApp.h"
 #include "session/ExecutorTestSupport.h"
 #include "ui/wizard/WizardRegistry.h"
-#include "UiTestApp.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -2,9 +2,9 @@
 
 #include "ui/forms/SessionSaveDlg.h"
 
+#include "UiTestApp.h"
 #include "app/UserFolders.h"
 #include "support/TestSupport.h"
-#include "UiTestApp.h"
 
 #include <QApplication>
 #include <QLabel>

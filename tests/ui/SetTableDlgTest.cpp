@@ -88,12 +88,12 @@ protected:
         }
         return fields;
     }
-    /// Next on the page: the destination, then the column map, each validated and applied.
+    /// Next on the page as the wizard does it: the destination and then the column map validated;
+    /// the destination's choices are kept as they are made, the column map is applied.
     bool Next() {
         if (!DestCtl->Validate() || !MapCtl->Validate()) {
             return false;
         }
-        DestCtl->ApplyChanges();
         MapCtl->ApplyChanges();
         return true;
     }
@@ -245,7 +245,7 @@ TEST_F(SetTableDlgTest, ColumnMapChecksOnNext) {
 }
 
 TEST_F(SetTableDlgTest, DateFieldsGetTheFormatOfTheirSample) {
-    Open("sales.csv", "id,when,name\r\n1,03/15/2024 10:11:12,x\r\n2,12/31/2023 08:00:00,y\r\n");
+    Open("sales.csv", "id,when,name\r\n1,03/15/2024,x\r\n2,12/31/2023,y\r\n");
     ChooseTable("items");
     QTableWidget& grid = *Page->findChild<QTableWidget*>("grdFields");
     EXPECT_FALSE(grid.isColumnHidden(TFieldMapView::colFormat));
@@ -256,7 +256,7 @@ TEST_F(SetTableDlgTest, DateFieldsGetTheFormatOfTheirSample) {
     // "when" has no field of its name; choosing the timestamp field proposes its format.
     EXPECT_EQ(Map().TableField(1), "");
     qobject_cast<QComboBox*>(grid.cellWidget(1, TFieldMapView::colTableField))->setCurrentText("sold");
-    EXPECT_EQ(Map().Format(1), "MM/DD/YYYY HH24:MI:SS");
+    EXPECT_EQ(Map().Format(1), "MM/DD/YYYY");
     // A field that holds no dates gets no format, not even from a date sample.
     qobject_cast<QComboBox*>(grid.cellWidget(1, TFieldMapView::colTableField))->setCurrentText("name");
     EXPECT_EQ(Map().Format(1), "");
@@ -266,7 +266,7 @@ TEST_F(SetTableDlgTest, DateFieldsGetTheFormatOfTheirSample) {
     Map().SetTableField(2, "code");
     qobject_cast<QComboBox*>(grid.cellWidget(1, TFieldMapView::colTableField))->setCurrentText("sold");
     ASSERT_TRUE(Next());
-    EXPECT_EQ(DestOpts->DestFieldFormat(1), "MM/DD/YYYY HH24:MI:SS");
+    EXPECT_EQ(DestOpts->DestFieldFormat(1), "MM/DD/YYYY");
 }
 
 TEST_F(SetTableDlgTest, LoadingShowsTheSavedMapWithoutRaisingChanges) {

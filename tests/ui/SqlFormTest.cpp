@@ -1,5 +1,6 @@
 #include "ui/forms/SqlForm.h"
 
+#include "UiTestApp.h"
 #include "pgaccess/DBConnection.h"
 #include "pgaccess/DBObjectFactory.h"
 #include "session/MruList.h"
@@ -7,7 +8,6 @@
 #include "ui/forms/PanDBGrid.h"
 #include "ui/forms/SqlMessageForm.h"
 #include "ui/forms/TextViewerForm.h"
-#include "UiTestApp.h"
 
 #include <QAction>
 #include <QApplication>

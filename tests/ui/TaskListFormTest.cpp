@@ -3,6 +3,7 @@
 
 #include "ui/forms/TaskListForm.h"
 
+#include "UiTestApp.h"
 #include "support/TestSupport.h"
 #include "tasks/CronScheduler.h"
 #include "tasks/ProcessRun.h"
@@ -10,7 +11,6 @@
 #include "ui/forms/NewTaskWizard.h"
 #include "ui/forms/TaskAccountForm.h"
 #include "ui/forms/TaskPropsDlg.h"
-#include "UiTestApp.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -54,9 +54,7 @@ void AnswerNextMessage(QMessageBox::StandardButton button, QString* text) {
 
 class TaskListFormTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        App = test::MakeTestApplication();
-    }
+    static void SetUpTestSuite() { App = test::MakeTestApplication(); }
     static void TearDownTestSuite() { App.reset(); }
 
     void SetUp() override {

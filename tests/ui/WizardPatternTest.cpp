@@ -1,13 +1,13 @@
 // The page pattern on real widgets: packages find named controls, views mute their events while
 // they are filled, controllers load, save, validate and pass changes upwards in their order.
 
+#include "UiTestApp.h"
 #include "session/DataConvertModel.h"
 #include "support/TestSupport.h"
 #include "ui/wizard/DataConvertController.h"
 #include "ui/wizard/DataConvertView.h"
 #include "ui/wizard/UIPackage.h"
 #include "ui/wizard/WizardDlg.h"
-#include "UiTestApp.h"
 
 #include <QApplication>
 #include <QComboBox>

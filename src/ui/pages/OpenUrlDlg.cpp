@@ -161,9 +161,9 @@ void TOpenUrlDlg::SetSaveToFileName(const std::string& fileName) {
 
 std::string TOpenUrlDlg::ProposedFileName(const std::string& url, const std::string& sourceType,
                                           const std::string& folder) {
-    std::string name = url.substr(url.rfind('/') == std::string::npos ? 0 : url.rfind('/') + 1);
-    if (const std::size_t query = name.find('?'); query != std::string::npos)
-        name.erase(query);
+    // The name is the path's last part: a "/" inside the query string does not start one.
+    const std::string path = url.substr(0, url.find('?'));
+    std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
     if (name.empty())
         name = "a";
     if (const std::size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0)
