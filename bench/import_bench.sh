@@ -16,8 +16,9 @@
 # (or KESTRIN_BIN=/path/to/kestrin). pgloader (Debian package) is installed when missing; with
 # KESTRIN_BENCH_NO_PGLOADER=1 it is left out. KESTRIN_BENCH_KESTRIN_ONLY=1 leaves out pgloader
 # and the psql per-row upserts (\copy stays: it is the reference every table is compared with).
-# KESTRIN_BENCH_INSERT_ROUTE=1 also times both Append loads with config.ini's FastRoutes=0 (the
-# INSERT statements alone). kestrin runs with a config.ini of its own in the work folder.
+# KESTRIN_BENCH_INSERT_ROUTE=1 also times both Append loads and the Upsert with config.ini's
+# FastRoutes=0 (the INSERT statements alone, one statement per row). kestrin runs with a
+# config.ini of its own in the work folder.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -153,7 +154,7 @@ sql -c "$(table_sql bench_bad "")"
 write_session "$work/bad.ldr" "$work/bad.csv" bench_bad 0
 run_kestrin "$work/bad.ldr" "$work/bad.log"
 bad_us=$run_us bad_rss=$rss_kb
-echo "  rows rejected: $(($(wc -l <"$work/bad_bad.csv") - 1)), rows differing from \\copy: $(sql -At -c "SELECT count(*) FROM (
+echo "  rows rejected: $(($(wc -l <"$work/bad_bad.txt") - 1)), rows differing from \\copy: $(sql -At -c "SELECT count(*) FROM (
         (SELECT * FROM bench_copy WHERE id % 100 <> 50 EXCEPT ALL SELECT * FROM bench_bad)
         UNION ALL (SELECT * FROM bench_bad EXCEPT ALL SELECT * FROM bench_copy)) d" | tail -1)"
 
@@ -165,7 +166,7 @@ if [ "${KESTRIN_BENCH_INSERT_ROUTE:-0}" = 1 ]; then
     run_kestrin "$work/append.ldr" "$work/append-insert.log"
     insert_us=$run_us
     sql -c "$(table_sql bench_bad "")"
-    rm -f "$work/bad_bad.csv"
+    rm -f "$work/bad_bad.txt"
     run_kestrin "$work/bad.ldr" "$work/bad-insert.log"
     insert_bad_us=$run_us
     set_fast_routes 1
@@ -209,6 +210,20 @@ done
 write_session "$work/upsert.ldr" "$work/upsert.csv" bench_upsert_kestrin 3 id
 run_kestrin "$work/upsert.ldr" "$work/upsert.log"
 upsert_us=$run_us upsert_rss=$rss_kb
+one_row_us=0
+if [ "${KESTRIN_BENCH_INSERT_ROUTE:-0}" = 1 ]; then
+    echo "kestrin Upsert, one statement per row (FastRoutes=0) ..."
+    sql -c "$(table_sql bench_upsert_rows "PRIMARY KEY")" \
+        -c "INSERT INTO bench_upsert_rows (id, note) SELECT g, 'old' FROM generate_series(1, $half) g"
+    write_session "$work/upsert-rows.ldr" "$work/upsert.csv" bench_upsert_rows 3 id
+    set_fast_routes 0
+    run_kestrin "$work/upsert-rows.ldr" "$work/upsert-rows.log"
+    one_row_us=$run_us
+    set_fast_routes 1
+    echo "  rows differing from the batched Upsert: $(sql -At -c "SELECT count(*) FROM (
+        (SELECT * FROM bench_upsert_kestrin EXCEPT ALL SELECT * FROM bench_upsert_rows)
+        UNION ALL (SELECT * FROM bench_upsert_rows EXCEPT ALL SELECT * FROM bench_upsert_kestrin)) d" | tail -1)"
+fi
 if [ "$kestrin_only" = 1 ]; then
     # What the per-row upserts would leave: the first rows of the \copy table.
     sql -c "INSERT INTO bench_upsert_psql SELECT * FROM bench_copy WHERE id <= $upsert_rows
@@ -228,7 +243,7 @@ echo
 printf '%-40s %10s %12s %10s %14s\n' "load" "seconds" "rows/s" "ratio" "peak RSS (MB)"
 awk -v r="$rows" -v u="$upsert_rows" -v c="$copy_us" -v a="$append_us" -v ar="$append_rss" \
     -v g="${pgloader_us:-0}" -v p="$upsert_us" -v pr="$upsert_rss" -v q="$psql_upsert_us" \
-    -v b="$bad_us" -v br="$bad_rss" -v ia="$insert_us" -v ib="$insert_bad_us" 'BEGIN {
+    -v b="$bad_us" -v br="$bad_rss" -v ia="$insert_us" -v ib="$insert_bad_us" -v o="$one_row_us" 'BEGIN {
     printf "%-40s %10.2f %12.0f %10s %14s\n", "psql \\copy (Append)", c / 1e6, r / (c / 1e6), "1.000", "-"
     printf "%-40s %10.2f %12.0f %10.3f %14.1f\n", "kestrin session (Append)", a / 1e6, r / (a / 1e6), c / a, ar / 1024
     printf "%-40s %10.2f %12.0f %10.3f %14.1f\n", "kestrin session (Append, 1% rejected)", b / 1e6, r / (b / 1e6), c / b, br / 1024
@@ -238,6 +253,7 @@ awk -v r="$rows" -v u="$upsert_rows" -v c="$copy_us" -v a="$append_us" -v ar="$a
     if (q > 0) {
         printf "%-40s %10.2f %12.0f %10s %14s\n", "psql INSERT ON CONFLICT per row (Upsert)", q / 1e6, u / (q / 1e6), "1.000", "-"
         printf "%-40s %10.2f %12.0f %10.3f %14.1f\n", "kestrin session (Upsert)", p / 1e6, u / (p / 1e6), q / p, pr / 1024
+        if (o > 0) printf "%-40s %10.2f %12.0f %10.3f %14s\n", "kestrin one row per statement (Upsert)", o / 1e6, u / (o / 1e6), q / o, "-"
     } else {
         printf "%-40s %10.2f %12.0f %10s %14.1f\n", "kestrin session (Upsert)", p / 1e6, u / (p / 1e6), "-", pr / 1024
     }

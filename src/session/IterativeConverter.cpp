@@ -267,18 +267,22 @@ std::int64_t TGridDataConverter::RejectGroupRows(TDataWriter& writer, const std:
         bool toFile = FBadFileReady && BadFileCreator;
         std::string unfiled;
         int group = -1;
+        const int statementRows = std::max(1, writer.StatementRows());
         for (const TFailedRowInfo& row : rows) {
             // Rows no bad-row file takes are logged per statement group, as groups sent one by one
             // would log them.
-            if (row.Index / StatementGroupRows != group) {
+            if (row.Index / statementRows != group) {
                 if (!unfiled.empty()) {
                     Global().Error("Rejected rows:" + unfiled);
                     unfiled.clear();
                 }
-                group = row.Index / StatementGroupRows;
+                group = row.Index / statementRows;
             }
             const TGroupRecord& record = FGroupRecords[static_cast<std::size_t>(row.Index)];
             const std::string message = row.Message.empty() ? std::string(error.what()) : row.Message;
+            if (!row.Note.empty()) {
+                Global().Error(row.Note);
+            }
             LogWriteFailure(record.Position, message);
             ++Status.ErrorRows;
             if (toFile) {
@@ -374,7 +378,8 @@ void TGridDataConverter::TellRejectLimit(TDataWriter& writer) {
 }
 
 bool TGridDataConverter::SettleBeforeRecordError() {
-    if (!DataWriter || !DataWriter->IsBatchMode() || DataWriter->PendingRowCount() < StatementGroupRows) {
+    if (!DataWriter || !DataWriter->IsBatchMode() || DataWriter->PendingRowCount() == 0 ||
+        DataWriter->PendingRowCount() < DataWriter->StatementRows()) {
         return false;
     }
     const int before = DataWriter->PendingRowCount();

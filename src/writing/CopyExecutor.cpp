@@ -19,6 +19,8 @@ namespace {
 
 std::atomic<int> StageCounter{0};
 
+} // namespace
+
 /// Appends `text` in COPY's text format: backslash, tab, line feed and carriage return escaped.
 void AppendCopyText(std::string& out, const std::string& text) {
     for (const char c : text) {
@@ -41,6 +43,8 @@ void AppendCopyText(std::string& out, const std::string& text) {
     }
 }
 
+namespace {
+
 std::string ResultMessage(PGconn* conn, const PGresult* result) {
     const char* text = result ? PQresultErrorMessage(result) : PQerrorMessage(conn);
     std::string message = text ? text : "";
@@ -54,6 +58,8 @@ std::string ResultState(const PGresult* result) {
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     return state ? state : "";
 }
+
+} // namespace
 
 /// Runs `sql` (a COPY ... FROM STDIN) and streams `data` to it; raises EPgError when the server
 /// refuses the statement or the data. The connection is ready for the next statement afterwards.
@@ -90,8 +96,6 @@ void CopyIn(TPgConnection& pg, const std::string& sql, const std::string& data) 
         throw EPgError(sql, message.empty() ? ResultMessage(conn, nullptr) : message, state);
     }
 }
-
-} // namespace
 
 TCopyExecutor::TCopyExecutor() = default;
 

@@ -11,6 +11,14 @@
 
 namespace kestrin {
 
+class TPgConnection;
+
+/// Appends `text` in COPY's text format: backslash, tab, line feed and carriage return escaped.
+void AppendCopyText(std::string& out, const std::string& text);
+/// Runs `sql` (a COPY ... FROM STDIN) and streams `data` to it; raises EPgError when the server
+/// refuses the statement or the data. The connection is ready for the next statement afterwards.
+void CopyIn(TPgConnection& pg, const std::string& sql, const std::string& data);
+
 /// Writes batches of `BatchRows` rows, each in one transaction: COPY of the rows' values into the
 /// staging table, then INSERT INTO target SELECT <the INSERT statement's expressions over the
 /// staging columns>. Every value is read on the client exactly as for the INSERT statements
@@ -73,7 +81,6 @@ private:
     bool FRowStarted = false;
     /// The batch: each row's values.
     std::vector<std::vector<TStagedValue>> FRows;
-
 };
 
 } // namespace kestrin

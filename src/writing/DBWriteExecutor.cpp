@@ -204,7 +204,7 @@ void IsolateRows(TPgConnection& pg, const std::string& head, const std::vector<s
     }
     std::string rowMessage = single + "\r\n" + refusal;
     message += rowMessage + "\r\n";
-    report.FailedRowDetails.push_back({indexOffset + static_cast<int>(begin), std::move(rowMessage)});
+    report.FailedRowDetails.push_back({indexOffset + static_cast<int>(begin), std::move(rowMessage), {}});
 }
 
 } // namespace

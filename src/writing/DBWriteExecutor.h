@@ -47,6 +47,9 @@ public:
     virtual int PendingRowCount() const { return 0; }
     /// Sends the complete groups of 100 among the rows buffered (see TDataWriter::SettleGroups).
     virtual void SettleGroups() {}
+    /// Rows per statement of the route whose results the executor gives (see
+    /// TDataWriter::StatementRows).
+    virtual int StatementRows() const { return StatementGroupRows; }
     /// The connection the statements run on (not owned).
     virtual void SetQuery(TDBConnection& query) { FQuery = &query; }
 
@@ -152,7 +155,7 @@ public:
     /// The value bound to column i for the current row; nothing for null.
     const std::optional<std::string>& BoundValue(std::size_t i) const { return FValues.at(i); }
 
-private:
+protected:
     std::unique_ptr<TDBHelper> FDialect;
     std::string FProviderName;
     bool FUnicode = false;

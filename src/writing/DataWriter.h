@@ -25,6 +25,8 @@ inline constexpr int StatementGroupRows = 100;
 struct TFailedRowInfo {
     int Index = 0;
     std::string Message;
+    /// A line for the error log that goes before the row's own report; usually empty.
+    std::string Note;
 };
 
 /// Base of every record sink. Calling order: the source-structure and sample hooks, `BeforeWork`
@@ -66,6 +68,10 @@ public:
     /// Sends the buffered rows that groups of 100 would have sent by now (every complete group);
     /// raises like `Flush`. Writers that send each group when it is complete have nothing to do.
     virtual void SettleGroups() {}
+    /// Rows per statement of the route whose results a batching writer gives: 100 for the INSERT
+    /// groups, 1 for a writer that stands for one statement per row (every buffered row is then
+    /// sent before a record's own failure is counted).
+    virtual int StatementRows() const { return StatementGroupRows; }
     /// Rejected rows the record loop takes before it stops for its error limit (-1: no limit). A
     /// writer sending several groups at once stops after the group that passes it: the loop would
     /// have stopped there and never read the rows after it.

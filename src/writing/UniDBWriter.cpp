@@ -5,6 +5,7 @@
 #include "pgaccess/DBConnection.h"
 #include "platform/TextConv.h"
 #include "writing/CopyExecutor.h"
+#include "writing/CopyUpdateExecutor.h"
 #include "writing/DBWriteExecutor.h"
 #include "writing/SqlCreator.h"
 
@@ -100,6 +101,8 @@ void TUniDBWriter::CreateExecutor() {
     // Only the two executors PostgreSQL uses are built; the other modes belong to other databases.
     if (WriteMode == "copy") {
         FExecutor = std::make_unique<TCopyExecutor>();
+    } else if (WriteMode == "copy_update") {
+        FExecutor = std::make_unique<TCopyUpdateExecutor>();
     } else if (WriteMode == "values_array") {
         FExecutor = std::make_unique<TValuesArrayExecutor>();
     } else {
@@ -187,6 +190,10 @@ void TUniDBWriter::SettleGroups() {
     if (FExecutor) {
         FExecutor->SettleGroups();
     }
+}
+
+int TUniDBWriter::StatementRows() const {
+    return FExecutor ? FExecutor->StatementRows() : StatementGroupRows;
 }
 
 void TUniDBWriter::SetRejectLimit(long long limit) {

@@ -42,6 +42,7 @@ public:
     /// Sends the rows the executor buffers; nothing happens outside a run.
     void Flush() override;
     void SettleGroups() override;
+    int StatementRows() const override;
     void SetRejectLimit(long long limit) override;
     int WithheldRowCount() const override;
     std::string GetDescription() const override;

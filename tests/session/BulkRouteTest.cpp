@@ -1,11 +1,15 @@
-// Append and Replace through the COPY route against the INSERT statements alone (config.ini's
-// FastRoutes off): over a file that uses every kind of column and value rendering, with rows the
-// database refuses in the first, a middle and the last batch and values refused on the client,
-// both give the same table, the same bad-row file and the same log lines, whatever error limit.
+// The bulk routes against the statements alone (config.ini's FastRoutes off): Append and Replace
+// through COPY against the INSERT statements, Update and Upsert through the staging table against
+// one statement per row. Over a file that uses every kind of column and value rendering, with rows
+// the database refuses in the first, a middle and the last batch, values refused on the client and
+// a key repeated inside a batch, both give the same table, the same bad-row file and the same log
+// lines, whatever error limit.
 
+#include "app/Log.h"
 #include "app/Settings.h"
 #include "session/ExecutorTestSupport.h"
 #include "writing/CopyExecutor.h"
+#include "writing/CopyUpdateExecutor.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -17,10 +21,14 @@ using namespace kestrin::test;
 
 /// Restores the route setting and the batch size whatever a test does.
 struct TRouteSettings {
-    TRouteSettings() { TCopyExecutor::BatchRows = 1000; }
+    TRouteSettings() {
+        TCopyExecutor::BatchRows = 1000;
+        TCopyUpdateExecutor::BatchRows = 1000;
+    }
     ~TRouteSettings() {
         TDBImportSettings::FastRoutes = true;
         TCopyExecutor::BatchRows = 10000;
+        TCopyUpdateExecutor::BatchRows = 10000;
     }
 };
 
@@ -41,9 +49,9 @@ std::string Quoted(const std::string& value) {
 }
 
 /// Rows of every column kind. Rows the database refuses: 7 (check), 1234 (uuid), 1500 (key of
-/// row 1499 again), 2100 (too long for varchar(12)), 2449 (check); refused on the client: 30
-/// (boolean word), 1600 (no number).
-std::string Corpus(int rows) {
+/// row 1499 again, in Append and Replace), 2100 (too long for varchar(12)), 2449 (check); refused
+/// on the client: 30 (boolean word), 1600 (no number).
+std::string Corpus(int rows, bool emptyUuids = true) {
     const std::vector<std::string> texts = {"plain",
                                             "O'Brien \"q\"",
                                             "back\\slash",
@@ -66,7 +74,8 @@ std::string Corpus(int rows) {
     const std::vector<std::string> dates = {"28/03/2021", "31/12/1999", "", "00-00-0000"};
     const std::vector<std::string> plain = {"2020-02-29 12:00:00", "", "2020-01-01 05:06:07"};
     const std::vector<std::string> perRecord = {"2021-03-28 02:30:00", "2020/01/02", "", "31/10/2021"};
-    const std::vector<std::string> uuids = {"a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11", ""};
+    const std::vector<std::string> uuids = {"a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11",
+                                            emptyUuids ? "" : "b0eebc99-9c0b-4ef8-bb6d-6bb9bd380a12"};
     const std::vector<std::string> bigs = {"9007199254740993", "-1", "", "(5)"};
     std::string text = "id,t,vc,n,f,i,b,ts,tz,d,p,r,u,big\n";
     for (int k = 1; k <= rows; ++k) {
@@ -86,6 +95,12 @@ std::string Corpus(int rows) {
     return text;
 }
 
+/// A run's destination: the table's columns and the query giving the rows it holds before the run.
+struct TTarget {
+    std::string Columns = kColumns;
+    std::string Prefill = "SELECT -1, 'old'";
+};
+
 class BulkRouteTest : public ExecutorTest {
 protected:
     /// What one run leaves: the table, the bad-row file and the log lines (elapsed times, the
@@ -96,17 +111,20 @@ protected:
         std::vector<std::string> Log;
         long long Converted = 0;
         long long Errors = 0;
+        /// The run went through a staging table.
+        bool Batched = false;
     };
 
-    TOutcome RunRoute(bool fast, const std::string& mode, int errorsToAllow, const std::string& csv) {
+    TOutcome RunRoute(bool fast, const std::string& mode, int errorsToAllow, const std::string& csv,
+                      const TTarget& target) {
         TDBImportSettings::FastRoutes = fast;
         const std::string name = fast ? "fast" : "slow";
         const std::string folder = Dir.File(name);
         std::filesystem::create_directories(folder);
         WriteFile(folder + "/data.csv", csv);
-        Exec("CREATE TABLE " + Table(name) + " " + kColumns);
-        // Replace must empty what is there.
-        Exec("INSERT INTO " + Table(name) + " (id, t) VALUES (-1, 'old')");
+        Exec("CREATE TABLE " + Table(name) + " " + target.Columns);
+        // Replace must empty what is there; Update and Upsert change it.
+        Exec("INSERT INTO " + Table(name) + " (id, t) " + target.Prefill);
         const std::string session = folder + "/s.ldr";
         WriteFile(
             session,
@@ -115,21 +133,40 @@ protected:
                 "SourceEncodingName=UTF-8\r\nDestSchema=" +
                 Schema + "\r\nDestTable=" + name + "\r\nLoadType=" +
                 std::to_string(TDestTableOptions::LoadTypeOf(mode)) + "\r\nDestFields=" + kDestFields +
-                "\r\nErrorsToAllow=" + std::to_string(errorsToAllow) + "\r\n");
+                "\r\nErrorsToAllow=" + std::to_string(errorsToAllow) + "\r\nUpdateKey=id\r\n");
         LogFile = folder + "/run.log";
         auto loaded = Load(session);
-        Run(*loaded);
+        TMemoryLogAppender global;
+        {
+            const TScopedAppender scoped(Global(), global);
+            Run(*loaded);
+        }
         TOutcome outcome;
-        outcome.Table = Rows("SELECT * FROM " + Table(name) + " ORDER BY id");
+        outcome.Table = Rows("SELECT * FROM " + Table(name) + " x ORDER BY x.id, x::text");
         const std::string bad = folder + "/data_bad.csv";
         outcome.BadFile = std::filesystem::exists(bad) ? ReadFile(bad) : "";
-        for (std::string line : LogLines(LogFile)) {
+        std::vector<std::string> lines = LogLines(LogFile);
+        const std::string globalText = global.GetText();
+        outcome.Batched = globalText.find("batches through a staging table") != std::string::npos ||
+                          globalText.find("COPY through a staging table") != std::string::npos;
+        // The error lines of the program's own log (without their time stamps).
+        for (std::size_t at = 0, end = 0; at < globalText.size(); at = end + 1) {
+            end = globalText.find('\n', at);
+            if (end == std::string::npos) {
+                end = globalText.size();
+            }
+            const std::string line = globalText.substr(at, end - at);
+            if (const auto tag = line.find("[error]"); tag != std::string::npos) {
+                lines.push_back(line.substr(tag));
+            }
+        }
+        for (std::string line : lines) {
             if (const auto at = line.find("Elapsed: "); at != std::string::npos) {
                 const auto from = at + 9;
                 const auto to = line.find_first_not_of("0123456789:.", from);
                 line.replace(from, (to == std::string::npos ? line.size() : to) - from, "-");
             }
-            for (const std::string& own : {folder, "\"" + name + "\""}) {
+            for (const std::string& own : {folder, "\"" + name + "\"", "\"" + name + "_"}) {
                 for (auto at = line.find(own); at != std::string::npos; at = line.find(own)) {
                     line.replace(at, own.size(), "<run>");
                 }
@@ -141,10 +178,13 @@ protected:
         return outcome;
     }
 
-    void ExpectSame(const std::string& mode, int errorsToAllow, const std::string& csv) {
-        SCOPED_TRACE(mode + ", errors to allow " + std::to_string(errorsToAllow));
-        const TOutcome fast = RunRoute(true, mode, errorsToAllow, csv);
-        const TOutcome slow = RunRoute(false, mode, errorsToAllow, csv);
+    void ExpectSame(const std::string& mode, int errorsToAllow, const std::string& csv,
+                    const TTarget& target = TTarget()) {
+        SCOPED_TRACE(mode + ", errors to allow " + std::to_string(errorsToAllow) + ", " + target.Columns);
+        const TOutcome fast = RunRoute(true, mode, errorsToAllow, csv, target);
+        const TOutcome slow = RunRoute(false, mode, errorsToAllow, csv, target);
+        EXPECT_TRUE(fast.Batched);
+        EXPECT_FALSE(slow.Batched);
         EXPECT_EQ(fast.Table, slow.Table);
         EXPECT_EQ(fast.BadFile, slow.BadFile);
         EXPECT_EQ(fast.Log, slow.Log);
@@ -173,6 +213,36 @@ TEST_F(BulkRouteTest, EveryColumnKindAndRejectGivesTheSameResultOnBothRoutes) {
     for (const TCase& c :
          std::vector<TCase>{{"Append", 0}, {"Replace", 0}, {"Append", 1}, {"Append", 3}, {"Replace", 5}}) {
         ExpectSame(c.Mode, c.ErrorsToAllow, csv);
+    }
+}
+
+TEST_F(BulkRouteTest, UpdateAndUpsertInBatchesGiveTheResultOfOneStatementPerRow) {
+    Exec("SET TimeZone = 'Europe/Berlin'");
+    // An empty uuid is no null for the one-row statement: the rows keep their uuids.
+    const std::string csv = Corpus(2450, false);
+    // Every other row is there before the run (so rows 7 and 2449 meet their check only when they
+    // find their row); row 1500 repeats the key of row 1499 in the same batch: the later row wins.
+    const TTarget unique{kColumns, "SELECT g, 'old' FROM generate_series(-1, 2450, 2) g"};
+    // Update with a key that is no unique key: some ids stand for two rows, some for none.
+    std::string columns = kColumns;
+    columns.replace(columns.find(" PRIMARY KEY"), 12, "");
+    const TTarget repeated{columns, "SELECT g, 'old' FROM generate_series(1, 2450, 3) g "
+                                    "UNION ALL SELECT g, 'twin' FROM generate_series(1, 2450, 6) g"};
+    struct TCase {
+        std::string Mode;
+        int ErrorsToAllow;
+        TTarget Target;
+    };
+    // The limits: passed in the first batch, in the second (by a row refused on the client), and
+    // at the end, where the last batch is sent.
+    for (const TCase& c : std::vector<TCase>{{"Upsert", 0, unique},
+                                             {"Update", 0, unique},
+                                             {"Update", 0, repeated},
+                                             {"Upsert", 0, repeated},
+                                             {"Upsert", 1, unique},
+                                             {"Update", 3, repeated},
+                                             {"Upsert", 5, unique}}) {
+        ExpectSame(c.Mode, c.ErrorsToAllow, csv, c.Target);
     }
 }
 

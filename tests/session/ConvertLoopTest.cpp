@@ -3,6 +3,7 @@
 // sent, and the writer run shared by the items of a set.
 
 #include "app/Log.h"
+#include "app/Settings.h"
 #include "session/ConvertItem.h"
 #include "session/ConvertOptions.h"
 #include "session/DestTestSupport.h"
@@ -386,8 +387,12 @@ TEST_F(ConvertLoopTest, RejectedRowsAreLoggedWhenTheBadFileCannotBeWritten) {
 TEST_F(ConvertLoopTest, WriterFailingAtTheEndMarksTheItem) {
     UseSource("in.csv", Csv(1, 3));
     UseDest("Upsert", "id");
-    // After the last record the connection can run nothing more: ending the writer fails, and
-    // no row is rejected by it.
+    // One statement per record (config.ini's FastRoutes off): after the last record the
+    // connection can run nothing more: ending the writer fails, and no row is rejected by it.
+    struct TOneRowRoute {
+        TOneRowRoute() { TDBImportSettings::FastRoutes = false; }
+        ~TOneRowRoute() { TDBImportSettings::FastRoutes = true; }
+    } const route;
     TScopedHook hook([&] {
         if (Status().ConvertedRows == 3) {
             Exec("BEGIN");

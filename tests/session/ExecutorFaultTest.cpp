@@ -1,6 +1,7 @@
 // Session runs that go wrong: a log file that is a source file, an item that fails after it sent
 // rows, the error limit, a writer that fails at its end, a skipped item and a stale stop request.
 
+#include "app/Settings.h"
 #include "session/DestSetOptions.h"
 #include "session/ExecutorTestSupport.h"
 
@@ -142,6 +143,13 @@ private:
     TPgConnection& FPg;
 };
 
+/// Upsert on the one-row route alone (config.ini's FastRoutes off) while it lives: each record is
+/// written by its own statement.
+struct TOneRowUpsert {
+    TOneRowUpsert() { TDBImportSettings::FastRoutes = false; }
+    ~TOneRowUpsert() { TDBImportSettings::FastRoutes = true; }
+};
+
 /// The session file loads by Upsert: one prepared statement per run, so ending the writer's run
 /// sends a statement of its own (releasing it) after the last record.
 void LoadByUpsert(const std::string& path) {
@@ -155,6 +163,7 @@ TEST_F(ExecutorTest, AWriterThatFailsAtTheEndLeavesTheItemPartly) {
     WriteFile(Dir.File("a.csv"), Csv(1, 100));
     const std::string path = SingleSession(Dir.File("a.csv"));
     LoadByUpsert(path);
+    const TOneRowUpsert route;
     auto session = Load(path);
     TFailingConnection connection(Pg());
     int records = 0;
@@ -190,6 +199,7 @@ TEST_F(ExecutorTest, AWriterThatFailsAfterTheLastItemMakesTheItemThatRanLastPart
     const std::string path =
         FolderSession({{"a.csv", Csv(1, 100)}, {"b.csv", Csv(101, 200)}, {"c.csv", Csv(201, 210)}});
     LoadByUpsert(path);
+    const TOneRowUpsert route;
     auto session = Load(path);
     // The last file goes away between the scan and the run: the writer's run ends after the loop.
     fs::remove(Dir.File("in/c.csv"));

@@ -223,11 +223,9 @@ TEST_F(FaultInjectionTest, ServerGoneForGoodEndsTheItemWithTheRecordsNotProcesse
         Server.Start();
         const TRunAccount run = Account(5000);
         EXPECT_TRUE(EveryRecordOnce(run));
-        // Upsert sends each record on its own, so everything up to the stop is in; Append sends
-        // batches, and the one on its way when the server went is not.
-        if (mode.LoadType != Modes[0].LoadType) {
-            EXPECT_GE(run.Table.size(), 1100u);
-        }
+        // Append and Upsert send batches of 10,000: the one on its way when the server went is not
+        // in, and it holds every record read so far.
+        EXPECT_TRUE(run.Table.empty());
         EXPECT_TRUE(run.BadFile.empty());
         EXPECT_GE(NotProcessedCount(Log), 3700);
         EXPECT_NE(Log.find("Reconnecting failed"), std::string::npos);

@@ -141,8 +141,9 @@ TEST_F(WriterDbTest, WriteModeFollowsImportModeAndBinaryColumns) {
     const std::vector<TCase> cases = {
         {"Append", false, true, "copy"},          {"REPLACE", false, true, "copy"},
         {"Append", false, false, "values_array"}, {"REPLACE", false, false, "values_array"},
-        {"Append", true, true, "one_by_one"},     {"Update", false, true, "one_by_one"},
-        {"upsert", false, true, "one_by_one"}};
+        {"Append", true, true, "one_by_one"},     {"Update", false, true, "copy_update"},
+        {"upsert", false, true, "copy_update"},   {"Update", false, false, "one_by_one"},
+        {"upsert", true, true, "one_by_one"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Mode + (c.Bytea ? " bytea" : "") + (c.Fast ? "" : " without fast routes"));
         TDBImportSettings::FastRoutes = c.Fast;
@@ -222,7 +223,14 @@ TEST_F(WriterDbTest, ReplaceThatCannotDeleteEitherReportsTheDeleteAndWritesNothi
     EXPECT_EQ(Rows("SELECT id FROM " + Table("parent")), std::vector<std::string>{"1"});
 }
 
+/// The one-row route alone while it lives (config.ini's FastRoutes off).
+struct TOneRowRoute {
+    TOneRowRoute() { TDBImportSettings::FastRoutes = false; }
+    ~TOneRowRoute() { TDBImportSettings::FastRoutes = true; }
+};
+
 TEST_F(WriterDbTest, UpdateChangesMatchingRowsOneAtATime) {
+    const TOneRowRoute route;
     MakeTable("orders", kOrders, "Update", "id");
     Pg().Exec("INSERT INTO " + Table("orders") + " VALUES (1, 'a', NULL), (2, 'b', NULL)");
     auto writer = NewWriter();
@@ -244,6 +252,7 @@ TEST_F(WriterDbTest, UpsertUpdatesKnownKeysAndInsertsNewOnes) {
 }
 
 TEST_F(WriterDbTest, OneByOneFailureRaisesTheStatementAndGoesOn) {
+    const TOneRowRoute route;
     MakeTable("orders", kOrders, "Upsert", "id");
     auto writer = NewWriter();
     const auto errors =
