@@ -9,10 +9,18 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTimer>
 #include <QWidget>
+#include <arpa/inet.h>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <netinet/in.h>
 #include <string>
+#include <sys/socket.h>
 
 namespace kestrin {
 
@@ -27,6 +35,39 @@ void Save(QWidget& widget, const QString& folder, const QString& name) {
     widget.grab().save(QDir(folder).filePath(name + ".png"));
 }
 
+// A loopback port whose connections wait in its queue and never get an answer; -1 when none.
+int SilentPort() {
+    static const int listener = [] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            ::listen(fd, 4) != 0) {
+            return -1;
+        }
+        return fd;
+    }();
+    sockaddr_in addr{};
+    socklen_t size = sizeof addr;
+    if (listener < 0 || ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &size) != 0) {
+        return -1;
+    }
+    return ntohs(addr.sin_port);
+}
+
+// The process's peak resident memory in kB (VmHWM).
+long PeakResidentKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return -1;
+}
+
 } // namespace
 
 bool StartScreenshotRun(TMainForm& form) {
@@ -39,10 +80,30 @@ bool StartScreenshotRun(TMainForm& form) {
         // The logon dialog as the user meets it (when the window has one), then the logon itself.
         QTimer::singleShot(800, &form, [folder] {
             QWidget* dialog = QApplication::activeModalWidget();
-            if (dialog != nullptr && dialog->objectName() != "StartTaskDlg") {
-                Save(*dialog, folder, "logon-dialog");
-                dialog->close();
+            if (dialog == nullptr || dialog->objectName() == "StartTaskDlg") {
+                return;
             }
+            Save(*dialog, folder, "logon-dialog");
+            // Then the dialog while it connects, to a port that takes the connection and never
+            // answers; Cancel ends that attempt.
+            auto* server = dialog->findChild<QLineEdit*>("edServer");
+            auto* port = dialog->findChild<QSpinBox*>("edtPort");
+            auto* connect = dialog->findChild<QPushButton*>("btnConnect");
+            const int silent = SilentPort();
+            if (server == nullptr || port == nullptr || connect == nullptr || silent <= 0) {
+                dialog->close();
+                return;
+            }
+            server->setText("127.0.0.1");
+            port->setValue(silent);
+            QTimer::singleShot(0, connect, &QPushButton::click);
+            QTimer::singleShot(700, dialog, [dialog, folder] {
+                Save(*dialog, folder, "logon-connecting");
+                if (auto* cancel = dialog->findChild<QPushButton*>("btnCancelConnect")) {
+                    cancel->click();
+                }
+                QTimer::singleShot(300, dialog, &QWidget::close);
+            });
         });
         try {
             form.Factory().GetDBLogon()->LogonByDialog();
@@ -60,13 +121,13 @@ bool StartScreenshotRun(TMainForm& form) {
         return connection.Connected();
     });
     // After logon: the start dialog, the main window with the tree, then a query window with a result.
-    QTimer::singleShot(2500, &form, [folder] {
+    QTimer::singleShot(4000, &form, [folder] {
         if (QWidget* dialog = QApplication::activeModalWidget()) {
             Save(*dialog, folder, "start-dialog");
             dialog->close();
         }
     });
-    QTimer::singleShot(3500, &form, [&form, folder] {
+    QTimer::singleShot(5000, &form, [&form, folder] {
         Save(form, folder, "main-window");
         TSqlForm* query = form.FormManager().OpenQuery();
         if (query != nullptr) {
@@ -75,10 +136,24 @@ bool StartScreenshotRun(TMainForm& form) {
             query->RunSql();
         }
     });
-    QTimer::singleShot(7500, &form, [&form, folder] {
+    QTimer::singleShot(9000, &form, [&form, folder] {
         Save(form, folder, "sql-window");
-        QApplication::quit();
+        // A result larger than the window keeps: shown while it arrives and once it ended.
+        auto* query = form.findChild<TSqlForm*>();
+        if (query == nullptr) {
+            QApplication::quit();
+            return;
+        }
+        QObject::connect(query, &TSqlForm::RunFinished, &form, [&form, folder] {
+            Save(form, folder, "sql-window-large");
+            std::fprintf(stderr, "screenshots: peak resident memory %ld kB\n", PeakResidentKb());
+            QApplication::quit();
+        });
+        query->SetSqlText("select g, md5(g::text) from generate_series(1, 2000000) g");
+        query->RunSql();
+        QTimer::singleShot(150, &form, [&form, folder] { Save(form, folder, "sql-window-running"); });
     });
+    QTimer::singleShot(180000, &form, [] { QApplication::quit(); });
     return true;
 }
 
