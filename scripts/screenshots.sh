@@ -6,7 +6,8 @@
 #       (build it first, e.g. with scripts/run.sh or scripts/test.sh; this script builds nothing).
 #       Starts the server, creates a few tables and views in two schemas, runs the window under
 #       Xvfb at 1280 x 800 with KESTRIN_SCREENSHOTS set and writes logon-dialog.png (when the
-#       window has its logon dialog), start-dialog.png, main-window.png, sql-window.png,
+#       window has its logon dialog), logon-connecting.png, start-dialog.png, main-window.png,
+#       sql-window.png, sql-window-running.png and sql-window-large.png (2,000,000 rows asked for),
 #       wizard-page.png, select-convert-type.png, session-save-dialog.png, the source pages
 #       open-txt-page.png, open-folder-page.png and open-url-page.png, dest-page.png,
 #       create-table.png, and the import pages summary-page.png, output-page.png,

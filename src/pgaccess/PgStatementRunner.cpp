@@ -47,6 +47,25 @@ void TPgStatementRunner::Cancel() {
     SendCancel();
 }
 
+bool TPgStatementRunner::ConnectionUsable() {
+    PGconn* conn = FConnection.Handle();
+    // An idle connection has nothing to read unless the server sent a notice or a notification,
+    // or ended the session: then its last message comes first and the end of the stream right
+    // after it, and libpq learns of the end only when it reads it. So once something arrived,
+    // the end is waited for a moment.
+    int wait = 0;
+    for (int reads = 0; conn && PQstatus(conn) == CONNECTION_OK && reads < 8; ++reads) {
+        pollfd socket{PQsocket(conn), POLLIN, 0};
+        if (poll(&socket, 1, wait) <= 0)
+            break;
+        if (!PQconsumeInput(conn))
+            return false;
+        PQisBusy(conn); // hands what arrived to the notice receiver
+        wait = 250;
+    }
+    return conn && PQstatus(conn) == CONNECTION_OK;
+}
+
 TPgStatementRunner::TOutcome TPgStatementRunner::Run(const std::string& sql, bool keepRows) {
     PGconn* conn = FConnection.Handle();
     if (!conn || PQstatus(conn) != CONNECTION_OK) {

@@ -51,6 +51,9 @@ public:
 
     /// Refreshes the cancel handle after the connection was (re)opened; call on the running thread.
     void ConnectionOpened();
+    /// False when the connection is closed or was ended by the server while idle; what the server
+    /// sent meanwhile is read without waiting. Call on the running thread, between statements.
+    bool ConnectionUsable();
     /// Sends the text (one statement, or several as one string) and reads every result. With
     /// keepRows the rows of each result set go to OnResultStart / OnRows, otherwise they are
     /// skipped. Throws EPgError on the first failure (a connection lost included).

@@ -4,7 +4,10 @@
 #include "app/UserFolders.h"
 #include "pgaccess/SSHForwarder.h"
 
+#include <chrono>
 #include <mutex>
+#include <poll.h>
+#include <thread>
 #include <unistd.h>
 
 namespace kestrin {
@@ -247,6 +250,29 @@ void VerifyHostKey(ssh_session session, const TSSHConnection& c,
     Global().Info("SSH host key of " + Endpoint(c) + " accepted and stored.");
 }
 
+using TClock = std::chrono::steady_clock;
+
+// Waits a moment for the server during a non-blocking step of the log-in; throws when the
+// attempt was given up or its time is over.
+void AwaitServer(ssh_session session, const TSSHConnection& c, TClock::time_point deadline,
+                 const char* step) {
+    if (c.AbortConnect && c.AbortConnect->load()) {
+        throw ESSHError("The connection to SSH server " + Endpoint(c) + " was cancelled.");
+    }
+    if (TClock::now() >= deadline) {
+        throw ESSHError(std::string(step) + " SSH server " + Endpoint(c) + ": no answer in " +
+                        std::to_string(c.ConnectTimeout) + " seconds.");
+    }
+    // Short slices: the step is tried again after each, whatever the socket waits for.
+    const int fd = ssh_get_fd(session);
+    if (fd < 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return;
+    }
+    pollfd socket{fd, POLLIN, 0};
+    ::poll(&socket, 1, 50);
+}
+
 } // namespace
 
 void TSSHConnection::Connect() {
@@ -254,7 +280,7 @@ void TSSHConnection::Connect() {
     auto session = std::make_unique<TSession>();
     ssh_session s = session->Handle();
     const std::string store = HostKeyStoreFile();
-    const long timeout = 15;
+    const long timeout = ConnectTimeout > 0 ? ConnectTimeout : 0;
     const int noConfig = 0;
     const int port = Port;
     // The user's and the system's OpenSSH settings and key lists do not apply: the program keeps
@@ -265,17 +291,30 @@ void TSSHConnection::Connect() {
         (!UserName.empty() && ssh_options_set(s, SSH_OPTIONS_USER, UserName.c_str()) != SSH_OK) ||
         ssh_options_set(s, SSH_OPTIONS_KNOWNHOSTS, store.c_str()) != SSH_OK ||
         ssh_options_set(s, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, store.c_str()) != SSH_OK ||
-        ssh_options_set(s, SSH_OPTIONS_TIMEOUT, &timeout) != SSH_OK) {
+        (timeout > 0 && ssh_options_set(s, SSH_OPTIONS_TIMEOUT, &timeout) != SSH_OK)) {
         throw ESSHError("Can not set up the SSH session for " + Endpoint(*this) + ": " + ssh_get_error(s));
     }
     Global().Debug("SSH connect to " + Endpoint(*this) + " as " + UserName + ".");
-    if (ssh_connect(s) != SSH_OK) {
+    // The handshake and the log-in run without blocking, so that a cancel is seen between waits.
+    const TClock::time_point deadline =
+        ConnectTimeout > 0 ? TClock::now() + std::chrono::seconds(ConnectTimeout) : TClock::time_point::max();
+    ssh_set_blocking(s, 0);
+    int connected = SSH_AGAIN;
+    while ((connected = ssh_connect(s)) == SSH_AGAIN) {
+        AwaitServer(s, *this, deadline, "Can not connect to");
+    }
+    if (connected != SSH_OK) {
         throw ESSHError("Can not connect to SSH server " + Endpoint(*this) + ": " + ssh_get_error(s));
     }
     VerifyHostKey(s, *this, OnUnknownHostKey ? OnUnknownHostKey : CurrentDefaultHandler());
 
-    const int auth = AuthKind == "Password" ? ssh_userauth_password(s, nullptr, Password.c_str())
-                                            : ssh_userauth_publickey_auto(s, nullptr, nullptr);
+    int auth = SSH_AUTH_AGAIN;
+    while ((auth = AuthKind == "Password"
+                       ? ssh_userauth_password(s, nullptr, Password.c_str())
+                       : ssh_userauth_publickey_auto(s, nullptr, nullptr)) == SSH_AUTH_AGAIN) {
+        AwaitServer(s, *this, deadline, "Can not log in at");
+    }
+    ssh_set_blocking(s, 1);
     if (auth != SSH_AUTH_SUCCESS) {
         throw ESSHError("SSH authentication of user \"" + UserName + "\" at " + Endpoint(*this) +
                         " failed: " + ssh_get_error(s));

@@ -8,6 +8,7 @@
 // does not know is put to the unknown-key handler (the window asks the user); without a handler,
 // as on the command line, it is refused. A key that differs from the stored one is always refused.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -49,6 +50,11 @@ public:
     THostKeyHandler OnUnknownHostKey;
     /// The host-key store; empty means "known_hosts" in the user data folder.
     std::string KnownHostsFile;
+    /// Seconds the handshake and the log-in may take; 0 waits for ever.
+    int ConnectTimeout = 15;
+    /// When set, Connect gives up soon after the flag turns true (checked between short waits on
+    /// the server; not while the unknown-key question is open).
+    const std::atomic<bool>* AbortConnect = nullptr;
 
     /// The handler the window installs for every tunnel of the process.
     static void SetDefaultHostKeyHandler(THostKeyHandler handler);

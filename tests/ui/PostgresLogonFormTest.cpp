@@ -488,6 +488,75 @@ TEST_F(PostgresLogonFormTest, ConnectingKeepsTheWindowAliveAndCancelEndsTheAttem
     EXPECT_FALSE(dialog.isVisible());
 }
 
+// In the "postgres" database, where the dialog reads the database list, the test user's
+// pg_database is a view that takes ten minutes to answer, until the guard goes.
+class TStalledDatabaseList {
+public:
+    explicit TStalledDatabaseList(const test::TPgTestServer& pg) : FUser(pg.User) {
+        TPgConnectParams params;
+        params.Host = pg.Host;
+        params.Port = pg.Port;
+        params.User = pg.User;
+        params.Password = pg.Password;
+        params.Database = "postgres";
+        FAdmin.Connect(params);
+        FAdmin.Exec("DROP SCHEMA IF EXISTS kestrin_stall CASCADE");
+        FAdmin.Exec("CREATE SCHEMA kestrin_stall");
+        FAdmin.Exec("CREATE VIEW kestrin_stall.pg_database AS SELECT d.datname, d.datistemplate "
+                    "FROM pg_catalog.pg_database d CROSS JOIN pg_sleep(600) s");
+        FAdmin.Exec("ALTER ROLE \"" + FUser +
+                    "\" IN DATABASE postgres SET search_path = kestrin_stall, pg_catalog");
+    }
+    ~TStalledDatabaseList() {
+        FAdmin.Exec("ALTER ROLE \"" + FUser + "\" IN DATABASE postgres RESET search_path");
+        FAdmin.Exec("DROP SCHEMA kestrin_stall CASCADE");
+    }
+    /// Sessions whose database listing runs on the server.
+    int Running() {
+        return std::stoi(FAdmin
+                             .Exec("SELECT count(*) FROM pg_stat_activity WHERE state = 'active' "
+                                   "AND query LIKE 'SELECT datname FROM pg_database%'")
+                             .Value(0, 0));
+    }
+
+private:
+    std::string FUser;
+    TPgConnection FAdmin;
+};
+
+TEST_F(PostgresLogonFormTest, CancelStopsTheDatabaseListingOnTheServer) {
+    TStalledDatabaseList stalled(Pg);
+    Open();
+    TypeTestServer();
+    auto* database = Find<TDropDownComboBox>("cbbDatabase");
+    bool busyShown = false;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (stalled.Running() == 0) {
+            return;
+        }
+        watcher.stop();
+        busyShown =
+            Find<QPushButton>("btnCancelConnect")->isVisible() && Text("lblConnect") == "Connecting ...";
+        Find<QPushButton>("btnCancelConnect")->click();
+    });
+    watcher.start(20);
+    TBoxAnswerer boxes;
+    // Returns once the listing ended: without the cancel reaching the server that would take
+    // the view's ten minutes.
+    database->showPopup();
+    database->hidePopup();
+    EXPECT_FALSE(watcher.isActive());
+    EXPECT_TRUE(busyShown);
+    EXPECT_TRUE(boxes.Texts().empty()) << "cancelling is no error: " << boxes.Joined();
+    EXPECT_EQ(stalled.Running(), 0);
+    EXPECT_EQ(database->count(), 0) << "the list stays as it was";
+    EXPECT_EQ(Text("cbbDatabase"), Pg.Database);
+    EXPECT_EQ(Text("lblConnect"), "Not Connected.");
+    EXPECT_FALSE(Logon->IsConnected());
+    EXPECT_TRUE(Find<QPushButton>("btnConnect")->isVisible());
+}
+
 class PostgresLogonFormTunnelTest : public PostgresLogonFormTest {
 protected:
     std::string KnownHosts() const { return Logon->GetSSHConnection().HostKeyStoreFile(); }
@@ -563,6 +632,35 @@ TEST_F(PostgresLogonFormTunnelTest, ChangedHostKeyIsAnErrorAndNeverAsked) {
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_FALSE(Logon->IsConnected());
     EXPECT_EQ(ReadFile(KnownHosts()), other) << "the stored key stays as it was";
+}
+
+TEST_F(PostgresLogonFormTunnelTest, CancelGivesUpTheSshHandshake) {
+    // An SSH server that takes the connection and never says a word; the tunnel waits for it
+    // without a time limit, so only Cancel ends the attempt.
+    TSilentPort silent;
+    Logon->GetSSHConnection().ConnectTimeout = 0;
+    QDialog& dialog = Open();
+    TypeTunnel();
+    SetText("edSSHHost", "127.0.0.1");
+    SetText("edtSSHPort", std::to_string(silent.Port));
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (silent.Waiting()) {
+            watcher.stop();
+            Find<QPushButton>("btnCancelConnect")->click();
+        }
+    });
+    watcher.start(10);
+    TBoxAnswerer boxes;
+    ClickConnect(); // returns once the attempt ended
+    EXPECT_FALSE(watcher.isActive());
+    EXPECT_TRUE(boxes.Texts().empty()) << "cancelling is no error: " << boxes.Joined();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(Text("lblConnect"), "Not Connected.");
+    EXPECT_FALSE(Logon->GetSSHConnection().Connected());
+    EXPECT_FALSE(Logon->IsConnected());
+    EXPECT_TRUE(SavedNames().empty());
+    EXPECT_TRUE(Find<QLineEdit>("edSSHHost")->isEnabled());
 }
 
 } // namespace

@@ -21,9 +21,23 @@
 #include <QTimer>
 #include <QToolButton>
 #include <Qsci/qsciscintilla.h>
+#include <fstream>
+#include <iostream>
+#include <string>
 
 namespace kestrin {
 namespace {
+
+// The process's peak resident memory in kB (VmHWM of /proc/self/status), for the record.
+long PeakResidentKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    }
+    return -1;
+}
 
 class SqlFormTest : public test::TPrivateHomeTest {
 protected:
@@ -308,26 +322,39 @@ TEST_F(SqlFormTest, EmptyResultCopiesNothing) {
 }
 
 TEST_F(SqlFormTest, LargeResultKeepsTheWindowAnsweringAndStopsAtTheLimit) {
-    Form->SetSqlText("select g, repeat('x', 20) as pad from generate_series(1, 2000000) g");
+    Form->SetSqlText("select g, md5(g::text) from generate_series(1, 2000000) g");
     QSignalSpy finished(Form.get(), &TSqlForm::RunFinished);
-    bool eventLoopTurned = false;
+    // A timer of the window's thread keeps ticking while the statement runs and its rows arrive.
+    int ticksWhileRunning = 0;
+    QTimer ticker;
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ticksWhileRunning += Form->IsRunning() ? 1 : 0; });
+    ticker.start();
     Form->RunSql();
-    // RunSql returns while the rows are still coming: the window's events are served meanwhile.
+    // RunSql returns while the rows are still coming.
     EXPECT_TRUE(Form->IsRunning());
     EXPECT_TRUE(Action("actStopSql")->isEnabled());
     EXPECT_FALSE(Action("actRunSql")->isEnabled());
-    QTimer::singleShot(0, [&] { eventLoopTurned = Form->IsRunning() || !finished.isEmpty(); });
     if (finished.isEmpty()) {
         ASSERT_TRUE(finished.wait(120000));
     }
-    EXPECT_TRUE(eventLoopTurned);
+    ticker.stop();
+    EXPECT_GT(ticksWhileRunning, 0);
     ASSERT_TRUE(GridShown()) << Info->toPlainText().toStdString();
     EXPECT_EQ(static_cast<std::size_t>(Grid->ResultModel().rowCount()), Form->RowLimit());
-    EXPECT_TRUE(Form->StatusText().contains("Only the first 100000 rows are shown."))
-        << Form->StatusText().toStdString();
+    EXPECT_EQ(Grid->ResultModel().CellText(99999, 0), "100000");
+    EXPECT_EQ(Grid->ResultModel().CellText(0, 1), "c4ca4238a0b923820dcc509a6f75849b");
+    EXPECT_TRUE(Form->StatusText().startsWith("100000 record(s)  ")) << Form->StatusText().toStdString();
+    EXPECT_TRUE(Form->StatusText().contains("Only the first 100000 rows are shown."));
     EXPECT_TRUE(Info->toPlainText().contains("Only the first 100000 rows are shown."));
     EXPECT_FALSE(InfoRed());
     EXPECT_FALSE(Action("actStopSql")->isEnabled());
+    // The server stopped producing rows at the limit: the window's session is idle again.
+    EXPECT_EQ(Scalar("SELECT count(*) FROM pg_stat_activity WHERE application_name = 'Kestrin Query' "
+                     "AND state = 'active'"),
+              "0");
+    std::cout << "timer ticks while running: " << ticksWhileRunning
+              << ", peak resident memory: " << PeakResidentKb() << " kB\n";
 }
 
 TEST_F(SqlFormTest, StopCancelsALongStatement) {
@@ -376,11 +403,41 @@ TEST_F(SqlFormTest, LostConnectionIsReportedAndTheNextRunConnectsAgain) {
     }
     EXPECT_TRUE(InfoShown());
     EXPECT_TRUE(InfoRed());
-    EXPECT_FALSE(InfoLines()[0].isEmpty());
+    EXPECT_TRUE(InfoLines()[0].contains("terminating connection")) << Info->toPlainText().toStdString();
 
     Run("select 'again' as word");
     ASSERT_TRUE(GridShown()) << Info->toPlainText().toStdString();
     EXPECT_EQ(Grid->ResultModel().CellText(0, 0), "again");
+
+    // A session ended while the window waits between runs is opened again before the next run,
+    // without an error.
+    Admin->Pg().Exec(
+        "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = 'Kestrin Query'");
+    for (int i = 0; i < 1200 && Scalar("SELECT count(*) FROM pg_stat_activity WHERE application_name = "
+                                       "'Kestrin Query'") != "0";
+         ++i) {
+        QTest::qWait(50);
+    }
+    Run("select 'after idle' as word");
+    ASSERT_TRUE(GridShown()) << Info->toPlainText().toStdString();
+    EXPECT_EQ(Grid->ResultModel().CellText(0, 0), "after idle");
+
+    // Lost while the rows stream in: the rows so far give way to the error.
+    Form->SetSqlText("select g, pg_sleep(0.001) from generate_series(1, 100000) g");
+    QSignalSpy streamEnded(Form.get(), &TSqlForm::RunFinished);
+    Form->RunSql();
+    WaitUntilActive("select g, pg_sleep");
+    for (int i = 0; i < 1200 && Grid->ResultModel().rowCount() == 0; ++i)
+        QTest::qWait(50);
+    ASSERT_GT(Grid->ResultModel().rowCount(), 0);
+    Admin->Pg().Exec(
+        "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = 'Kestrin Query'");
+    if (streamEnded.isEmpty()) {
+        ASSERT_TRUE(streamEnded.wait(120000));
+    }
+    EXPECT_TRUE(InfoShown());
+    EXPECT_TRUE(InfoRed());
+    EXPECT_TRUE(InfoLines()[0].contains("terminating connection")) << Info->toPlainText().toStdString();
 }
 
 TEST_F(SqlFormTest, SqlFilesLoadAndSave) {

@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <exception>
 #include <future>
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
@@ -145,9 +146,43 @@ void TPostgresLogonForm::ConnectionAssigned() {
     Dialog().ConnectionAssigned();
 }
 
+// The cancel handle of a statement running on the worker; any thread may send the cancel.
+class TPostgresLogonDialog::TQueryCancel {
+public:
+    ~TQueryCancel() { Disarm(); }
+    /// Called on the worker before the statement runs.
+    void Arm(PGconn* connection) {
+        const std::lock_guard lock(FLock);
+        Free();
+        FCancel = connection ? PQgetCancel(connection) : nullptr;
+    }
+    void Disarm() {
+        const std::lock_guard lock(FLock);
+        Free();
+    }
+    /// Asks the server to stop the statement; nothing when none runs.
+    void Send() {
+        const std::lock_guard lock(FLock);
+        if (FCancel) {
+            char error[256];
+            PQcancel(FCancel, error, sizeof error);
+        }
+    }
+
+private:
+    void Free() {
+        if (FCancel) {
+            PQfreeCancel(FCancel);
+            FCancel = nullptr;
+        }
+    }
+    std::mutex FLock;
+    PGcancel* FCancel = nullptr;
+};
+
 TPostgresLogonDialog::TPostgresLogonDialog(TPostgresLogonForm& form)
     : QDialog(nullptr), FForm(form), FConnection(form.Connection()), FSSHConnection(form.SSHConnection()),
-      FOption(form.Option()) {
+      FOption(form.Option()), FQueryCancel(std::make_unique<TQueryCancel>()) {
     setObjectName("PostgresLogonForm");
     setWindowTitle("Logon - Kestrin");
     BuildControls();
@@ -483,6 +518,7 @@ bool TPostgresLogonDialog::RunBusy(const std::function<void()>& work) {
     auto abort = std::make_shared<std::atomic<bool>>(false);
     FAbort = abort;
     FConnection->AbortConnect = abort.get();
+    FSSHConnection->AbortConnect = abort.get();
     SetBusy(true);
     std::exception_ptr error;
     QEventLoop loop;
@@ -503,6 +539,7 @@ bool TPostgresLogonDialog::RunBusy(const std::function<void()>& work) {
     loop.exec();
     worker->wait();
     FConnection->AbortConnect = nullptr;
+    FSSHConnection->AbortConnect = nullptr;
     FAbort.reset();
     SetBusy(false);
     if (abort->load()) {
@@ -550,6 +587,9 @@ void TPostgresLogonDialog::SetBusy(bool busy) {
 void TPostgresLogonDialog::CancelConnect() {
     if (FAbort) {
         FAbort->store(true);
+        // Connecting and the tunnel's log-in watch the flag; a running statement is stopped on
+        // the server.
+        FQueryCancel->Send();
         SetStatus("Cancelling ...", QColor());
         btnCancelConnect->setEnabled(false);
     }
@@ -587,9 +627,21 @@ void TPostgresLogonDialog::FillDatabaseList() {
         FConnection->Database = MaintenanceDatabase;
         done = RunBusy([this, &names] {
             OpenConnection();
-            const auto dictionary =
-                TRttiUtil::AsType<TUniDBDictionary>(TDBObjectFactory::CreateDBDictionary(FConnection));
-            names = dictionary->GetDatabases();
+            FQueryCancel->Arm(FConnection->Pg().Handle());
+            // A cancel that came before the handle was armed found nothing to stop.
+            if (FAbort && FAbort->load()) {
+                FQueryCancel->Disarm();
+                return;
+            }
+            try {
+                const auto dictionary =
+                    TRttiUtil::AsType<TUniDBDictionary>(TDBObjectFactory::CreateDBDictionary(FConnection));
+                names = dictionary->GetDatabases();
+            } catch (...) {
+                FQueryCancel->Disarm();
+                throw;
+            }
+            FQueryCancel->Disarm();
         });
     } catch (const std::exception& e) {
         FConnection->Disconnect();

@@ -123,6 +123,9 @@ private:
     bool FDBListFilled = false;
     /// Set while busy; Cancel turns it true.
     std::shared_ptr<std::atomic<bool>> FAbort;
+    /// Stops the statement the database listing runs, from the window's thread.
+    class TQueryCancel;
+    std::unique_ptr<TQueryCancel> FQueryCancel;
     std::vector<QWidget*> FDisabledWhileBusy;
 
     QComboBox* cbbRecentDatabases = nullptr;

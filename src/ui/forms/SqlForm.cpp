@@ -414,8 +414,8 @@ void TSqlForm::StartRun(const QString& script) {
         };
         TRunResult result;
         try {
-            // The window keeps its connection between runs; a lost one is opened again.
-            if (!FRunConnection->Connected()) {
+            // The window keeps its connection between runs; one lost meanwhile is opened again.
+            if (!FRunner->ConnectionUsable()) {
                 FRunConnection->Connect(params);
                 FRunner->ConnectionOpened();
             }
