@@ -6,11 +6,15 @@
 #include "pgaccess/DBConnection.h"
 #include "pgaccess/DBObjectFactory.h"
 #include "pgaccess/PostgresDBClassInit.h"
+#include "session/FerroltSessionObjectFactory.h"
+#include "session/SessionClassInit.h"
+#include "session/SessionManager.h"
 #include "support/TestSupport.h"
 #include "ui/FormManager.h"
 #include "ui/MDIPager.h"
 #include "ui/forms/DBObjectView.h"
 #include "ui/forms/SqlForm.h"
+#include "ui/wizard/WizardRegistry.h"
 
 #include <QAction>
 #include <QApplication>
@@ -504,14 +508,34 @@ TEST_F(MainFormTest, SupportDialogsShowTheConnectionAndStoreTheFieldType) {
     EXPECT_EQ(TIniFile(ConfigIniPath()).ReadString("DBImport", "DefaultFieldType", ""), "text");
     TDBImportSettings::DefaultFieldType.clear();
 
-    // Commands whose part of the program is not there yet say so instead of pretending.
-    for (const char* name : {"actCreateBatchFile"}) {
-        SCOPED_TRACE(name);
-        auto message = AnswerMessage();
-        trigger(name);
-        EXPECT_TRUE(message->endsWith("is not available in this version of Kestrin."))
-            << message->toStdString();
-    }
+    // Without session services the batch file cannot be made, and the window says so.
+    auto unavailable = AnswerMessage();
+    trigger("actCreateBatchFile");
+    EXPECT_EQ(*unavailable, "Creating a batch file is not available in this version of Kestrin.");
+    // With them: the batch-file dialog, and both wizards on their first real page.
+    RegisterSessionClasses();
+    RegisterWizardClasses();
+    TFerroltSessionObjectFactory sessions;
+    TLogonBatchFileCreator creator;
+    TSessionManager manager(creator);
+    Form->SetSessionServices(&sessions, &manager);
+    const auto firstWindow = [](const char* expected) {
+        AnswerNextModal([expected](QWidget& window) {
+            EXPECT_EQ(window.windowTitle().toStdString(), expected);
+            window.close();
+        });
+    };
+    firstWindow("Create Batch File");
+    trigger("actCreateBatchFile");
+    AnswerNextModal([&firstWindow](QWidget& select) { // "Select Convert Type": from a file
+        EXPECT_EQ(select.windowTitle(), "Select Convert Type");
+        firstWindow("Source");
+        select.findChild<QPushButton*>("btnOK")->click();
+    });
+    trigger("act1To1");
+    firstWindow("Open Source");
+    trigger("actNTo1");
+    Form->SetSessionServices(nullptr, nullptr);
     // The task list opens on the user's scheduled tasks.
     auto taskListCaption = std::make_shared<QString>();
     AnswerNextModal([taskListCaption](QWidget& dialog) {

@@ -126,11 +126,14 @@ public:
     QLineEdit* Edit;
 };
 
-/// The text source: the data file field <-> SourceFile.
+/// The text source: the data file field <-> the source file and its file choice.
 class TStandInTxtController : public TDataConvertController {
 public:
     void SetSourceDataFile(const std::string& fileName) override {
         WizardTrace().push_back("txt.SetSourceDataFile");
+        if (View() == nullptr) {
+            return; // no page shows the file
+        }
         Edit()->setText(QString::fromStdString(fileName));
     }
 
@@ -140,11 +143,19 @@ protected:
         SetView(std::make_unique<TStandInEditView>(PackageAs<TStandInTxtPackage>().Edit));
     }
     void DoSaveSessionOptions() override {
-        OptionsAs<TFileSourceOptions>().SourceFile = Edit()->text().toStdString();
+        if (View() == nullptr) {
+            return;
+        }
+        auto& source = OptionsAs<TTxtSourceOptions>();
+        source.SetSourceFile(Edit()->text().toStdString());
+        source.FileChoice().FileName = source.SourceFile;
     }
     void DoLoadSessionOptions() override {
+        if (View() == nullptr) {
+            return;
+        }
         TMutedEvents muted(*View());
-        Edit()->setText(QString::fromStdString(OptionsAs<TFileSourceOptions>().SourceFile));
+        Edit()->setText(QString::fromStdString(OptionsAs<TTxtSourceOptions>().GetSourceFile()));
     }
 };
 
@@ -184,9 +195,10 @@ protected:
     void DoLoadSessionOptions() override { Note("Load"); }
     void Note(const std::string& what) { WizardTrace().push_back(Name + "." + what); }
 };
-template <const char* Name> class TNamedRecorder : public TRecordingController {
+// The parameter must not be called Name: the base's member of that name would hide it.
+template <const char* RecorderName> class TNamedRecorder : public TRecordingController {
 public:
-    TNamedRecorder() : TRecordingController(Name) {}
+    TNamedRecorder() : TRecordingController(RecorderName) {}
 };
 inline constexpr char DestName[] = "dest";
 inline constexpr char FieldMapName[] = "fieldmap";

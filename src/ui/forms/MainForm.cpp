@@ -15,6 +15,7 @@
 #include "ui/FormManager.h"
 #include "ui/MDIPager.h"
 #include "ui/forms/DBObjectView.h"
+#include "ui/forms/LogonBatchFileCreateDlg.h"
 #include "ui/forms/OptionsDlg.h"
 #include "ui/forms/SelectSourceFileTypeDlg.h"
 #include "ui/forms/SqlForm.h"
@@ -163,8 +164,7 @@ void TMainForm::CreateActions() {
     connect(actOpenNTo1Session, &QAction::triggered, this, [this] { OpenSessionFile(true); });
     connect(act1To1, &QAction::triggered, this, &TMainForm::Start1To1Wizard);
     connect(actNTo1, &QAction::triggered, this, &TMainForm::StartNTo1Wizard);
-    connect(actCreateBatchFile, &QAction::triggered, this,
-            [this] { NotAvailable(tr("Creating a batch file")); });
+    connect(actCreateBatchFile, &QAction::triggered, this, &TMainForm::CreateBatchFile);
     connect(actExit, &QAction::triggered, this, &QWidget::close);
 }
 
@@ -443,6 +443,27 @@ void TMainForm::OpenSql() {
 void TMainForm::NotAvailable(const QString& what) {
     QMessageBox::information(this, QApplication::applicationDisplayName(),
                              tr("%1 is not available in this version of Kestrin.").arg(what));
+}
+
+TSessionManager* TMainForm::SessionManager() const {
+    if (FSessionManager != nullptr) {
+        return FSessionManager;
+    }
+    try {
+        return TDBConvertApp::DBConvertApp().SessionManager.get();
+    } catch (const std::exception&) {
+        return nullptr; // no application object: a window built on its own
+    }
+}
+
+void TMainForm::CreateBatchFile() {
+    TSessionManager* manager = SessionManager();
+    if (manager == nullptr) {
+        NotAvailable(tr("Creating a batch file"));
+        return;
+    }
+    TLogonBatchFileCreateDlg dialog(manager->BatchFileCreator(), this);
+    dialog.exec();
 }
 
 void TMainForm::RunWizard(const std::function<std::unique_ptr<TConvertWizard>(TConvertSessionObjectFactory&,

@@ -95,6 +95,9 @@ private:
     void ViewTableData();
     void OpenSql();
     void NotAvailable(const QString& what);
+    /// The window's session services, else the application's; null when neither is there.
+    TSessionManager* SessionManager() const;
+    void CreateBatchFile();
     void Start1To1Wizard();
     void StartNTo1Wizard();
     void OpenSessionFile(bool folder);

@@ -1,5 +1,9 @@
 #include "ui/wizard/DataConvertView.h"
 
+#include "app/Log.h"
+
+#include <exception>
+
 namespace kestrin {
 
 TDataConvertView::~TDataConvertView() {
@@ -26,8 +30,15 @@ std::size_t TDataConvertView::AddEvent(QObject* control, const std::string& even
 void TDataConvertView::Fire(std::size_t index) {
     // A copy: the handler may register or mute events.
     TNotifyHandler handler = FEvents[index].Handler;
-    if (handler) {
+    if (!handler) {
+        return;
+    }
+    // Called from a Qt signal: an exception must not unwind through Qt. A change the options
+    // cannot take yet (a file name half typed) is logged; Next checks the page and says why.
+    try {
         handler();
+    } catch (const std::exception& e) {
+        Global().Error("Change of " + FEvents[index].Key + ": " + e.what());
     }
 }
 

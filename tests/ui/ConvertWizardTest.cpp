@@ -2,6 +2,7 @@
 // routing, loading saved sessions (file and web address), the Save Session button and the close
 // question, and the main window's wizard commands.
 
+#include "UiTestApp.h"
 #include "WizardStandIns.h"
 #include "app/UserFolders.h"
 #include "session/ConvertSession.h"
@@ -37,16 +38,6 @@ namespace {
 
 using test::WizardTrace;
 using TStrings = std::vector<std::string>;
-
-void App() {
-    static int argc = 1;
-    static char name[] = "ui_tests";
-    static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> app;
-    if (QApplication::instance() == nullptr) {
-        app = std::make_unique<QApplication>(argc, argv);
-    }
-}
 
 /// Runs `answer` on the next modal window other than a wizard page once it is up (message boxes,
 /// dialogs). The timer that waits for it is returned, to be stopped where none must come.
@@ -109,9 +100,10 @@ QLineEdit* Field(TWizardDlg& page, const char* name) {
 
 class ConvertWizardTest : public test::TDestDatabaseTest {
 protected:
+    const std::unique_ptr<QApplication> App = test::MakeTestApplication(); // before the widgets
+
     void SetUp() override {
         TDestDatabaseTest::SetUp();
-        App();
         RegisterSessionClasses();
         test::RegisterStandIns();
         Exec("CREATE TABLE " + Table("t") + " (id integer, name text)");
