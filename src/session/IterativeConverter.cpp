@@ -113,6 +113,7 @@ void TGridDataConverter::Init() {
     FGroupCount = 0;
     FGroupKnown = true;
     FWithheld = 0;
+    FCurrentWithheld = false;
     if (!ConvertItem) {
         throw std::logic_error("TGridDataConverter: no convert item");
     }
@@ -433,6 +434,7 @@ void TGridDataConverter::EndConvert() {
     // the rows sent before the failure stay in the destination.
     const bool writerEnded = EndWriterUse(!position.InSet || position.Last);
     Global().Debug("TGridDataConverter.EndConvert Done");
+    TellRecordsNotProcessed();
     if (BadFileCreator && BadFileCreator->HasBadRows()) {
         HandleRecordError("Please see the Bad File: " + BadFileCreator->FileName() + ".");
     }
@@ -571,6 +573,29 @@ void TGridDataConverter::EndByLostConnection(const EConnectionLost& lost, TLossP
     throw EConnectionLost(Status.Message, lost.Reason(), lost.TransactionId());
 }
 
+void TGridDataConverter::TellRecordsNotProcessed() {
+    const bool overLimit = MaxErrors > 0 && Status.ErrorRows > MaxErrors;
+    if (!overLimit && !Stopped) {
+        return;
+    }
+    // Records the writer held back after the group that passed the limit, the record the loop
+    // stood on (unless it is one of those) and the rest of the source.
+    std::int64_t left = FWithheld;
+    bool exact = true;
+    if (DataReader->HasNext()) {
+        left += (FCurrentWithheld ? 0 : 1) + CountRecordsLeft(true, exact);
+    }
+    if (left <= 0) {
+        return;
+    }
+    std::string reason = overLimit ? Trim(Status.Message) : std::string("Stopped");
+    const std::string text =
+        (exact ? "" : "At least ") + std::to_string(left) + " records not processed: " + reason;
+    Status.LastError = text;
+    Status.Fire(Status.OnError);
+    Global().Error(text);
+}
+
 bool TGridDataConverter::HasNext() {
     return DataReader->HasNext();
 }
@@ -583,7 +608,10 @@ void TGridDataConverter::Next() {
         HandleRecordError(e.what());
         throw;
     } catch (const std::exception& e) {
-        if (!SettleBeforeRecordError()) {
+        if (SettleBeforeRecordError()) {
+            // The record that failed to be read is the one the reader now stands on.
+            FCurrentWithheld = true;
+        } else {
             ReadError(e);
         }
     }

@@ -1,0 +1,132 @@
+// Imports whose table or source file changes under them: the table dropped or altered by another
+// session, the source file cut short, grown or deleted while it is read. After each, every source
+// record is in exactly one place and the log names the fault.
+
+#include "session/ExecutorTestSupport.h"
+#include "support/RunAccounting.h"
+#include "writing/CopyExecutor.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace kestrin {
+namespace {
+
+using namespace kestrin::test;
+namespace fs = std::filesystem;
+
+class SourceAndTableFaultTest : public ExecutorTest {
+protected:
+    void SetUp() override {
+        ExecutorTest::SetUp();
+        Admin = std::make_unique<TDBConnection>();
+        UsePgTestServer(*Admin);
+        Admin->Connect();
+        // A change the run would block must fail the test, not hang it.
+        Admin->Pg().Exec("SET lock_timeout = '20s'");
+        // Batches small enough that some are in the table before the fault.
+        TCopyExecutor::BatchRows = 500;
+    }
+    void TearDown() override {
+        TCopyExecutor::BatchRows = 10000;
+        ExecutorTest::TearDown();
+    }
+
+    /// A session over `source` into "t" with the given load type (0 Append, 1 Replace, 3 Upsert).
+    std::string Session(const std::string& source, int loadType, const std::string& extra = "") {
+        const std::string path = Dir.File("a.ldr");
+        WriteFile(
+            path,
+            "[Load]\r\nConvertType=TxtToTable\r\nSourceType=Txt\r\nDestType=Table\r\nSourceFile=" + source +
+                "\r\nSourceDelimiter=,\r\nSourceQuotedBy=\"\r\nSourceHeader=-1\r\nDestSchema=" + Schema +
+                "\r\nDestTable=t\r\nDestFields=id###|name###\r\nUpdateKey=id\r\nLoadType=" +
+                std::to_string(loadType) + "\r\n" + extra);
+        return path;
+    }
+
+    /// Runs the session; Log is the session log and the program log together.
+    bool RunLogged(const std::string& sessionFile) {
+        auto session = Load(sessionFile);
+        TMemoryLogAppender programLog;
+        bool result = false;
+        {
+            const TScopedAppender scoped(Global(), programLog);
+            result = Run(*session);
+        }
+        Log = ReadFile(LogFile) + "\r\n" + programLog.GetText();
+        return result;
+    }
+
+    /// Where the records 1..rows went; the table's rows are read from `table`.
+    TRunAccount Account(int rows, const std::string& table, const std::string& badFile) {
+        TRunAccount run;
+        for (int i = 1; i <= rows; ++i) {
+            run.Source.push_back(std::to_string(i));
+        }
+        const TPgResult result = Admin->Pg().Exec("SELECT id FROM " + Table(table));
+        for (int r = 0; r < result.RowCount(); ++r) {
+            run.Table.push_back(result.Value(r, 0));
+        }
+        run.BadFile = BadFileKeys(badFile);
+        run.Log = Log;
+        return run;
+    }
+
+    std::unique_ptr<TDBConnection> Admin;
+    std::string Log;
+};
+
+// Another session changes the table while the run is under way. The records sent before stay, the
+// later ones are refused with the server's reason, and whatever the error limit leaves is told as
+// not processed.
+TEST_F(SourceAndTableFaultTest, TableChangedMidRunKeepsEveryRecordInOnePlace) {
+    struct TCase {
+        const char* Name;
+        const char* Change;
+        const char* TableAfter;
+        const char* Reason;
+    };
+    const TCase cases[] = {
+        // The rows loaded before the drop are kept aside (in one transaction with it) to be counted.
+        {"dropped", "CREATE TABLE %s.gone AS SELECT * FROM %t; DROP TABLE %t", "gone", "does not exist"},
+        {"column dropped", "ALTER TABLE %t DROP COLUMN name", "t", "\"name\""},
+        {"type changed", "ALTER TABLE %t ALTER COLUMN name TYPE integer USING length(name)", "t",
+         "type integer"},
+    };
+    const int rows = 3000;
+    WriteFile(Dir.File("a.csv"), Csv(1, rows));
+    for (const TCase& change : cases) {
+        for (const int loadType : {0, 3}) {
+            SCOPED_TRACE(std::string(change.Name) + ", load type " + std::to_string(loadType));
+            Exec("DROP TABLE IF EXISTS " + Table("t") + ", " + Table("gone"));
+            Exec("CREATE TABLE " + Table("t") + " (id integer PRIMARY KEY, name text)");
+            fs::remove(Dir.File("a_bad.txt"));
+            fs::remove(LogFile);
+            std::string sql = change.Change;
+            for (std::size_t at = sql.find("%t"); at != std::string::npos; at = sql.find("%t")) {
+                sql.replace(at, 2, Table("t"));
+            }
+            if (const std::size_t at = sql.find("%s"); at != std::string::npos) {
+                sql.replace(at, 2, Q(Schema));
+            }
+            int records = 0;
+            {
+                const TScopedHook hook([&] {
+                    if (++records == 1050) {
+                        Admin->Pg().Exec(sql);
+                    }
+                });
+                RunLogged(Session(Dir.File("a.csv"), loadType));
+            }
+            const TRunAccount run = Account(rows, change.TableAfter, Dir.File("a_bad.txt"));
+            EXPECT_TRUE(EveryRecordOnce(run));
+            EXPECT_GE(run.Table.size(), 1000u);
+            EXPECT_GT(NotProcessedCount(Log), 1000);
+            EXPECT_NE(Log.find(change.Reason), std::string::npos)
+                << Log.substr(Log.size() - std::min<std::size_t>(Log.size(), 3000));
+        }
+    }
+}
+
+} // namespace
+} // namespace kestrin
