@@ -604,8 +604,16 @@ void TGridDataConverter::Next() {
     try {
         DataReader->Next();
     } catch (const ESourceStopError& e) {
-        // Nothing further can be read: the item ends here, with this message.
+        // Nothing further can be read: the item ends here, with this message. The records the
+        // source counted at the start and the loop never got are told as not processed.
         HandleRecordError(e.what());
+        if (!DataReader->RowCountUncertain() && Status.TotalRows > DataReader->RecNo()) {
+            const std::string text = std::to_string(Status.TotalRows - DataReader->RecNo()) +
+                                     " records not processed: " + e.what();
+            Status.LastError = text;
+            Status.Fire(Status.OnError);
+            Global().Error(text);
+        }
         throw;
     } catch (const std::exception& e) {
         if (SettleBeforeRecordError()) {

@@ -4,9 +4,12 @@
 
 #include "session/ExecutorTestSupport.h"
 #include "support/RunAccounting.h"
+#include "textsource/BlockTextReader.h"
 #include "writing/CopyExecutor.h"
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace kestrin {
@@ -125,6 +128,67 @@ TEST_F(SourceAndTableFaultTest, TableChangedMidRunKeepsEveryRecordInOnePlace) {
             EXPECT_NE(Log.find(change.Reason), std::string::npos)
                 << Log.substr(Log.size() - std::min<std::size_t>(Log.size(), 3000));
         }
+    }
+}
+
+
+// A large source (read from the file block by block, not copied into memory) is cut short by
+// another program during the run, in the middle of a line: the records before the cut are loaded,
+// the record the cut went through is not loaded in part, and the rest is told as not processed.
+TEST_F(SourceAndTableFaultTest, SourceCutShortMidRunStopsBeforeTheCut) {
+    const int rows = 10500;
+    const std::string pad(10000, 'x');
+    std::string text = "id,name\n";
+    for (int id = 1; id <= rows; ++id) {
+        text += std::to_string(id) + "," + pad + "\n";
+    }
+    const std::string source = Dir.File("a.csv");
+    WriteFile(source, text);
+    ASSERT_GT(fs::file_size(source), static_cast<std::uintmax_t>(TBlockTextReader::kInMemoryLimit));
+    int records = 0;
+    {
+        const TScopedHook hook([&] {
+            if (++records == 50) {
+                fs::resize_file(source, 3 * TBlockTextReader::kBlockStep + 5000);
+            }
+        });
+        RunLogged(Session(source, 0));
+    }
+    const TRunAccount run = Account(rows, "t", Dir.File("a_bad.txt"));
+    EXPECT_TRUE(EveryRecordOnce(run));
+    EXPECT_GT(run.Table.size(), 1000u);
+    EXPECT_LT(run.Table.size(), 1300u);
+    EXPECT_EQ(Rows("SELECT min(length(name)) FROM " + Table("t")), std::vector<std::string>{"10000"});
+    EXPECT_NE(Log.find("\" became shorter while it was read"), std::string::npos);
+    EXPECT_EQ(NotProcessedCount(Log), rows - static_cast<long long>(run.Table.size()));
+}
+
+// A source grown or deleted during the run: the records it had when the run opened it are loaded,
+// each once, and nothing else.
+TEST_F(SourceAndTableFaultTest, SourceGrownOrDeletedMidRunLoadsWhatItHadAtTheStart) {
+    const int rows = 3000;
+    const std::string source = Dir.File("a.csv");
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"grown", [&] { std::ofstream(source, std::ios::app) << Csv(rows + 1, rows + 500).substr(8); }},
+        {"deleted", [&] { fs::remove(source); }},
+    };
+    for (const auto& [name, change] : cases) {
+        SCOPED_TRACE(name);
+        Exec("TRUNCATE " + Table("t"));
+        WriteFile(source, Csv(1, rows));
+        int records = 0;
+        {
+            const TScopedHook hook([&] {
+                if (++records == 1050) {
+                    change();
+                }
+            });
+            RunLogged(Session(source, 0));
+        }
+        const TRunAccount run = Account(rows, "t", Dir.File("a_bad.txt"));
+        EXPECT_TRUE(EveryRecordOnce(run));
+        EXPECT_EQ(run.Table.size(), static_cast<std::size_t>(rows));
+        EXPECT_TRUE(run.BadFile.empty());
     }
 }
 
