@@ -687,10 +687,22 @@ void TGridDataConverter::ReadError(const std::exception& error) {
 
 void TGridDataConverter::SetValueError(int index, const std::string& value, const std::exception& error) {
     ++Status.ErrorRows;
-    BadFileCreator->AddCurrentRecord();
+    FileCurrentRecord();
     HandleDataError("Set Value Error, at " + DataReader->PositionText() + ", Col: " + std::to_string(index) +
                         " [" + DataReader->ColumnName(index) + "]" + ", Value: " + value,
                     error.what());
+}
+
+void TGridDataConverter::FileCurrentRecord() {
+    if (BadFileCreator->AddCurrentRecord()) {
+        return;
+    }
+    // No bad-row file can take it: the record goes to the log so it is not lost.
+    std::vector<std::string> fields;
+    for (int i = 0; i < FieldCount; ++i) {
+        fields.emplace_back(DataReader->ColumnValue(i));
+    }
+    Global().Error("Rejected rows:\r\n" + Trim(DataReader->PositionText()) + ": " + CsvLine(fields));
 }
 
 void TGridDataConverter::WriteError(const std::exception& error) {
@@ -701,7 +713,7 @@ void TGridDataConverter::WriteError(const std::exception& error) {
     const std::string position = DataReader->PositionText();
     LogWriteFailure(position, error.what());
     ++Status.ErrorRows;
-    BadFileCreator->AddCurrentRecord();
+    FileCurrentRecord();
     HandleDataError(
         WriteErrorText(position, FieldCount, [this](int i) { return DataReader->ColumnValue(i); }),
         error.what());

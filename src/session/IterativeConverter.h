@@ -183,6 +183,9 @@ private:
     /// Sends the value lists of rejected rows to the bad-row file, or to the error log when no
     /// bad-row file can take them.
     void FileRejectedText(const std::string& rows);
+    /// Sends the current record to the bad-row file, or to the error log when no bad-row file
+    /// can take it.
+    void FileCurrentRecord();
     /// The debug line of a failed write: the first twenty failures each, then one note.
     void LogWriteFailure(const std::string& position, const std::string& message);
 

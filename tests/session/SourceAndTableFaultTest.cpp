@@ -7,10 +7,12 @@
 #include "textsource/BlockTextReader.h"
 #include "writing/CopyExecutor.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace kestrin {
 namespace {
@@ -131,7 +133,6 @@ TEST_F(SourceAndTableFaultTest, TableChangedMidRunKeepsEveryRecordInOnePlace) {
     }
 }
 
-
 // A large source (read from the file block by block, not copied into memory) is cut short by
 // another program during the run, in the middle of a line: the records before the cut are loaded,
 // the record the cut went through is not loaded in part, and the rest is told as not processed.
@@ -189,6 +190,120 @@ TEST_F(SourceAndTableFaultTest, SourceGrownOrDeletedMidRunLoadsWhatItHadAtTheSta
         EXPECT_TRUE(EveryRecordOnce(run));
         EXPECT_EQ(run.Table.size(), static_cast<std::size_t>(rows));
         EXPECT_TRUE(run.BadFile.empty());
+    }
+}
+
+/// A folder on a small file system of its own (a tmpfs, so only when running as root and mounting
+/// works), which a test makes read-only or fills up after writing its files into it. Without that,
+/// a folder without write permission stands for a read-only one.
+class TFaultyFolder {
+public:
+    explicit TFaultyFolder(std::string path) : Path(std::move(path)) {
+        fs::create_directories(Path);
+        Mounted = ::geteuid() == 0 &&
+                  std::system(("mount -t tmpfs -o size=256k tmpfs '" + Path + "' 2>/dev/null").c_str()) == 0;
+    }
+    ~TFaultyFolder() {
+        if (Mounted) {
+            std::system(("umount -l '" + Path + "'").c_str());
+        } else {
+            fs::permissions(Path, fs::perms::owner_all);
+        }
+    }
+    TFaultyFolder(const TFaultyFolder&) = delete;
+    TFaultyFolder& operator=(const TFaultyFolder&) = delete;
+
+    /// False when the fault cannot be made here (a full disk needs the tmpfs).
+    bool MakeReadOnly() {
+        if (Mounted) {
+            return std::system(("mount -o remount,ro '" + Path + "'").c_str()) == 0;
+        }
+        fs::permissions(Path, fs::perms::owner_read | fs::perms::owner_exec);
+        return ::geteuid() != 0;
+    }
+    bool MakeFull() {
+        if (!Mounted) {
+            return false;
+        }
+        std::ofstream filler(Path + "/filler", std::ios::binary);
+        const std::string block(4096, 'f');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+        }
+        return true;
+    }
+
+    const std::string Path;
+    bool Mounted = false;
+};
+
+// The folder of the bad-row file (the source's folder) or of the session's log file is read-only
+// or full. The run goes on: every refused record is in a bad-row file (elsewhere when its own
+// folder takes none) or, when no bad-row file can be written, in the log; the log names the fault.
+TEST_F(SourceAndTableFaultTest, BadRowAndLogFoldersReadOnlyOrFull) {
+    Exec("ALTER TABLE " + Table("t") + " ADD CHECK (name <> 'bad')");
+    const int rows = 1000;
+    std::string csv = "id,name\n";
+    for (int id = 1; id <= rows; ++id) {
+        csv += std::to_string(id) + (id % 100 == 7 ? ",bad\n" : ",n\n");
+    }
+    struct TCase {
+        const char* Name;
+        bool LogFolder;
+        bool Full;
+    };
+    const TCase cases[] = {{"bad-row folder read-only", false, false},
+                           {"bad-row folder full", false, true},
+                           {"log folder read-only", true, false},
+                           {"log folder full", true, true}};
+    int made = 0;
+    int round = 0;
+    for (const TCase& c : cases) {
+        for (const int loadType : {0, 3}) {
+            SCOPED_TRACE(std::string(c.Name) + ", load type " + std::to_string(loadType));
+            Exec("TRUNCATE " + Table("t"));
+            fs::remove_all(Home.Path() + "/Documents");
+            TFaultyFolder folder(Dir.File("faulty"));
+            const std::string source = c.LogFolder ? Dir.File("a.csv") : folder.Path + "/a.csv";
+            WriteFile(source, csv);
+            // A log file of its own for each round: the outputer tells of each unwritable file once.
+            LogFile = (c.LogFolder ? folder.Path : Dir.Path()) + "/run" + std::to_string(round++) + ".log";
+            fs::remove(LogFile);
+            if (!(c.Full ? folder.MakeFull() : folder.MakeReadOnly())) {
+                continue;
+            }
+            ++made;
+            RunLogged(Session(source, loadType, "ErrorsToAllow=0\r\n"));
+
+            TRunAccount run = Account(rows, "t", "");
+            const std::string seeBad = "Please see the Bad File: ";
+            if (const std::size_t at = Log.find(seeBad); at != std::string::npos) {
+                const std::size_t from = at + seeBad.size();
+                run.BadFile = BadFileKeys(Log.substr(from, Log.find(".\r\n", from) - from));
+            }
+            // Refused records no bad-row file took are logged as "Line n: " and their fields.
+            const std::string rejected = "Rejected rows:";
+            for (std::size_t at = Log.find(rejected); at != std::string::npos;
+                 at = Log.find(rejected, at + 1)) {
+                for (std::size_t line = at + rejected.size(); Log.compare(line, 7, "\r\nLine ") == 0;
+                     line = Log.find("\r\n", line + 2)) {
+                    const std::size_t key = Log.find(": \"", line) + 3;
+                    run.BadFile.push_back(Log.substr(key, Log.find('"', key) - key));
+                }
+            }
+            EXPECT_TRUE(EveryRecordOnce(run));
+            EXPECT_EQ(run.Table.size(), static_cast<std::size_t>(rows - 10)) << Log.substr(0, 4000);
+            const char* fault = c.Full           ? "No space left on device"
+                                : folder.Mounted ? "Read-only file system"
+                                                 : "Permission denied";
+            if (c.LogFolder) {
+                EXPECT_NE(Log.find("The log file cannot be written"), std::string::npos);
+                EXPECT_NE(Log.find(fault), std::string::npos);
+            }
+        }
+    }
+    if (made == 0) {
+        GTEST_SKIP() << "Neither a read-only folder nor a full one can be made here (running as root without "
+                        "mount, or as a user without a small file system).";
     }
 }
 
