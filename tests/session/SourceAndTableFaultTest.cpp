@@ -307,5 +307,31 @@ TEST_F(SourceAndTableFaultTest, BadRowAndLogFoldersReadOnlyOrFull) {
     }
 }
 
+// The files of a folder session change while the first one loads: one removed, one rewritten,
+// one added. Each file is read as it is when its turn comes; the removed one is told as failed by
+// name; every record of the files read is in one place.
+TEST_F(SourceAndTableFaultTest, FolderFilesChangingDuringTheRun) {
+    auto session = Load(
+        FolderSession({{"a.csv", Csv(1, 1000)}, {"b.csv", Csv(2001, 3000)}, {"c.csv", Csv(3001, 4000)}}));
+    int records = 0;
+    {
+        const TScopedHook hook([&] {
+            if (++records == 500) {
+                fs::remove(Dir.File("in/c.csv"));
+                WriteFile(Dir.File("in/b.csv"), Csv(1001, 1500));
+                WriteFile(Dir.File("in/d.csv"), Csv(5001, 5100));
+            }
+        });
+        TMemoryLogAppender programLog;
+        const TScopedAppender scoped(Global(), programLog);
+        Run(*session);
+        Log = ReadFile(LogFile) + "\r\n" + programLog.GetText();
+    }
+    TRunAccount run = Account(1500, "t", "");
+    EXPECT_TRUE(EveryRecordOnce(run)) << Log.substr(Log.size() - std::min<std::size_t>(Log.size(), 3000));
+    EXPECT_NE(Log.find("Can not find file: " + Dir.File("in/c.csv")), std::string::npos);
+    EXPECT_NE(Log.find("Failed (partly) 1 files"), std::string::npos);
+}
+
 } // namespace
 } // namespace kestrin
