@@ -84,6 +84,25 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     self.wfile.flush()
                     left -= n
                     time.sleep(0.01)
+            elif self.path == "/cut-short":
+                # The connection closes before the body is as long as the header said.
+                self.send_response(200)
+                self.send_header("Content-Type", "text/csv")
+                self.send_header("Content-Length", str(len(HELLO) * 10))
+                self.end_headers()
+                self.wfile.write(HELLO)
+                self.wfile.flush()
+                self.close_connection = True
+            elif self.path == "/cut-chunked":
+                # A chunked body whose closing chunk never comes.
+                self.send_response(200)
+                self.send_header("Content-Type", "text/csv")
+                self.send_header("Transfer-Encoding", "chunked")
+                self.end_headers()
+                for piece in CHUNKS[:3]:
+                    self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
+                self.wfile.flush()
+                self.close_connection = True
             elif self.path == "/slow":
                 self.send_chunked([b"line\r\n"] * 200, 0.05)
             elif self.path == "/useragent":

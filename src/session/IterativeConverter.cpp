@@ -113,6 +113,7 @@ void TGridDataConverter::Init() {
     FGroupCount = 0;
     FGroupKnown = true;
     FWithheld = 0;
+    FCurrentWithheld = false;
     if (!ConvertItem) {
         throw std::logic_error("TGridDataConverter: no convert item");
     }
@@ -438,6 +439,7 @@ void TGridDataConverter::EndConvert() {
     // the rows sent before the failure stay in the destination.
     const bool writerEnded = EndWriterUse(!position.InSet || position.Last);
     Global().Debug("TGridDataConverter.EndConvert Done");
+    TellRecordsNotProcessed();
     if (BadFileCreator && BadFileCreator->HasBadRows()) {
         HandleRecordError("Please see the Bad File: " + BadFileCreator->FileName() + ".");
     }
@@ -576,6 +578,29 @@ void TGridDataConverter::EndByLostConnection(const EConnectionLost& lost, TLossP
     throw EConnectionLost(Status.Message, lost.Reason(), lost.TransactionId());
 }
 
+void TGridDataConverter::TellRecordsNotProcessed() {
+    const bool overLimit = MaxErrors > 0 && Status.ErrorRows > MaxErrors;
+    if (!overLimit && !Stopped) {
+        return;
+    }
+    // Records the writer held back after the group that passed the limit, the record the loop
+    // stood on (unless it is one of those) and the rest of the source.
+    std::int64_t left = FWithheld;
+    bool exact = true;
+    if (DataReader->HasNext()) {
+        left += (FCurrentWithheld ? 0 : 1) + CountRecordsLeft(true, exact);
+    }
+    if (left <= 0) {
+        return;
+    }
+    std::string reason = overLimit ? Trim(Status.Message) : std::string("Stopped");
+    const std::string text =
+        (exact ? "" : "At least ") + std::to_string(left) + " records not processed: " + reason;
+    Status.LastError = text;
+    Status.Fire(Status.OnError);
+    Global().Error(text);
+}
+
 bool TGridDataConverter::HasNext() {
     return DataReader->HasNext();
 }
@@ -584,11 +609,22 @@ void TGridDataConverter::Next() {
     try {
         DataReader->Next();
     } catch (const ESourceStopError& e) {
-        // Nothing further can be read: the item ends here, with this message.
+        // Nothing further can be read: the item ends here, with this message. The records the
+        // source counted at the start and the loop never got are told as not processed.
         HandleRecordError(e.what());
+        if (!DataReader->RowCountUncertain() && Status.TotalRows > DataReader->RecNo()) {
+            const std::string text = std::to_string(Status.TotalRows - DataReader->RecNo()) +
+                                     " records not processed: " + e.what();
+            Status.LastError = text;
+            Status.Fire(Status.OnError);
+            Global().Error(text);
+        }
         throw;
     } catch (const std::exception& e) {
-        if (!SettleBeforeRecordError()) {
+        if (SettleBeforeRecordError()) {
+            // The record that failed to be read is the one the reader now stands on.
+            FCurrentWithheld = true;
+        } else {
             ReadError(e);
         }
     }
@@ -656,10 +692,22 @@ void TGridDataConverter::ReadError(const std::exception& error) {
 
 void TGridDataConverter::SetValueError(int index, const std::string& value, const std::exception& error) {
     ++Status.ErrorRows;
-    BadFileCreator->AddCurrentRecord();
+    FileCurrentRecord();
     HandleDataError("Set Value Error, at " + DataReader->PositionText() + ", Col: " + std::to_string(index) +
                         " [" + DataReader->ColumnName(index) + "]" + ", Value: " + value,
                     error.what());
+}
+
+void TGridDataConverter::FileCurrentRecord() {
+    if (BadFileCreator->AddCurrentRecord()) {
+        return;
+    }
+    // No bad-row file can take it: the record goes to the log so it is not lost.
+    std::vector<std::string> fields;
+    for (int i = 0; i < FieldCount; ++i) {
+        fields.emplace_back(DataReader->ColumnValue(i));
+    }
+    Global().Error("Rejected rows:\r\n" + Trim(DataReader->PositionText()) + ": " + CsvLine(fields));
 }
 
 void TGridDataConverter::WriteError(const std::exception& error) {
@@ -670,7 +718,7 @@ void TGridDataConverter::WriteError(const std::exception& error) {
     const std::string position = DataReader->PositionText();
     LogWriteFailure(position, error.what());
     ++Status.ErrorRows;
-    BadFileCreator->AddCurrentRecord();
+    FileCurrentRecord();
     HandleDataError(
         WriteErrorText(position, FieldCount, [this](int i) { return DataReader->ColumnValue(i); }),
         error.what());

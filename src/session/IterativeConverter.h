@@ -153,6 +153,10 @@ private:
     /// The records of the source not read yet, after the current one when `fromCurrent` (read
     /// through when the reader cannot tell); `exact` is false when reading them failed half-way.
     std::int64_t CountRecordsLeft(bool fromCurrent, bool& exact);
+    /// After the loop ended at the error limit or on a stop request: the records never tried
+    /// (held back by the writer, or not read) are counted and told as not processed, with the
+    /// reason.
+    void TellRecordsNotProcessed();
     /// Ends the current item's use of the writer: `AfterWork` when this is the end of the writer's
     /// run, else a flush of its buffered rows. Rejected rows are handled like those of `Write`.
     /// Returns false when the writer failed for another reason (see HandleWriterEndFailure).
@@ -186,6 +190,9 @@ private:
     /// Sends the value lists of rejected rows to the bad-row file, or to the error log when no
     /// bad-row file can take them.
     void FileRejectedText(const std::string& rows);
+    /// Sends the current record to the bad-row file, or to the error log when no bad-row file
+    /// can take it.
+    void FileCurrentRecord();
     /// The debug line of a failed write: the first twenty failures each, then one note.
     void LogWriteFailure(const std::string& position, const std::string& message);
 
@@ -205,6 +212,9 @@ private:
     /// Records read but left unsent because the error limit was passed in a group before them;
     /// they count as never read.
     std::int64_t FWithheld = 0;
+    /// The record the reader stands on is among the withheld ones (its read failed after the limit
+    /// was passed).
+    bool FCurrentWithheld = false;
 };
 
 } // namespace kestrin

@@ -7,8 +7,21 @@
 namespace kestrin {
 
 void TOutputer::Output(const std::string& line) {
-    if (!FileName.empty()) {
+    if (FileName.empty()) {
+        return;
+    }
+    try {
         AppendLogLine(FileName, line);
+        FUnwritableFile.clear();
+    } catch (const std::exception& e) {
+        // A log that cannot be written (a full or read-only disk) must not end the run, nor lose
+        // what it tells: its lines go to the program log while it cannot be written.
+        if (FUnwritableFile != FileName) {
+            FUnwritableFile = FileName;
+            Global().Error(std::string("The log file cannot be written; its lines go to the program log: ") +
+                           e.what());
+        }
+        Global().Info(line);
     }
 }
 

@@ -26,6 +26,10 @@ public:
     virtual void OutputError(const std::string& line) { Output(line); }
     /// A line of a run's closing summary (the record total, the summary of several items).
     virtual void OutputSummary(const std::string& line) { Output(line); }
+
+private:
+    /// The log file that could not be written: its lines go to the program log instead.
+    std::string FUnwritableFile;
 };
 
 /// An outputer that follows the record loop's status through its events.

@@ -266,6 +266,16 @@ void TBlockTextReader::ThrowLineTooLong() const {
                          "Reading stops there.");
 }
 
+void TBlockTextReader::CheckWholeRead(const TBlock& block, std::size_t count, std::size_t got) const {
+    if (got >= count) {
+        return;
+    }
+    throw EFileShrunk("The file \"" + FFileName + "\" became shorter while it was read: it had " +
+                      std::to_string(block.FileSize) + " bytes when it was opened and ends at byte " +
+                      std::to_string(block.ReadPos + static_cast<std::int64_t>(got)) +
+                      " now. Reading stops there.");
+}
+
 void TBlockTextReader::ReadLine() {
     for (;;) {
         const TBuffer& buffer = FBlock.Text;
@@ -521,9 +531,7 @@ void TBlockTextReader::DecodeUtf8Block(TBlock& block, std::size_t count) const {
     text.Reserve(text.Size + count);
     char* const dest = text.Data.get() + text.Size;
     const std::size_t got = ReadAt(block.ReadPos, count, dest);
-    if (got < count) {
-        block.FileSize = block.ReadPos + static_cast<std::int64_t>(got);
-    }
+    CheckWholeRead(block, count, got);
     std::string_view bytes(dest, got);
     // Never end a block inside a character: a sequence cut by the block end waits for the next.
     const bool atEnd = block.ReadPos + static_cast<std::int64_t>(got) >= block.FileSize;
@@ -553,9 +561,7 @@ void TBlockTextReader::DecodeUtf8Block(TBlock& block, std::size_t count) const {
 void TBlockTextReader::DecodeAnsiBlock(TBlock& block, std::size_t count) const {
     block.Bytes.Reserve(count);
     const std::size_t got = ReadAt(block.ReadPos, count, block.Bytes.Data.get());
-    if (got < count) {
-        block.FileSize = block.ReadPos + static_cast<std::int64_t>(got);
-    }
+    CheckWholeRead(block, count, got);
     TBuffer& text = block.Text;
     text.Reserve(text.Size + 3 * got);
     text.Size += AnsiToUtf8(std::string_view(block.Bytes.Data.get(), got), text.Data.get() + text.Size);
@@ -570,9 +576,7 @@ void TBlockTextReader::DecodeUtf16Block(TBlock& block, std::size_t count) const 
     }
     block.Bytes.Reserve(count);
     std::size_t got = ReadAt(block.ReadPos, count, block.Bytes.Data.get());
-    if (got < count) {
-        block.FileSize = block.ReadPos + static_cast<std::int64_t>(got);
-    }
+    CheckWholeRead(block, count, got);
     const bool atEnd = block.ReadPos + static_cast<std::int64_t>(got) >= block.FileSize;
     if (!atEnd && got >= 4) {
         // A high surrogate at the end waits for its partner in the next block.

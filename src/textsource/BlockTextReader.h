@@ -41,6 +41,14 @@ public:
     using ESourceStopError::ESourceStopError;
 };
 
+/// The file became shorter while it was read (cut by another program): what followed the place it
+/// now ends is gone, and the text up to there may end in the middle of a record, so reading stops
+/// before the block that came up short.
+class EFileShrunk : public ESourceStopError {
+public:
+    using ESourceStopError::ESourceStopError;
+};
+
 /// Splits a text file into lines. A line ends at LF, CR LF or a lone CR; a break at the very end
 /// of the file adds no empty line. Bytes are read in blocks of `BlockSize` and decoded with the
 /// decoder named by `EncodingName`; the text after the last break of a block is carried into the
@@ -186,6 +194,8 @@ private:
     std::size_t NextBreak(std::size_t from) const;
 
     [[noreturn]] void ThrowLineTooLong() const;
+    /// Raises EFileShrunk when a read of `count` bytes at `block.ReadPos` got only `got`.
+    void CheckWholeRead(const TBlock& block, std::size_t count, std::size_t got) const;
 
     std::size_t FBlockSize;
     std::int64_t FInMemoryLimit;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <unistd.h>
+#include <utility>
 
 namespace kestrin {
 
@@ -100,22 +101,31 @@ template <class TValueOf> void TBadFileCreator::WriteRecord(const TValueOf& valu
     FHasBadRows = true;
 }
 
-void TBadFileCreator::AddCurrentRecord() {
+bool TBadFileCreator::AddCurrentRecord() {
+    std::string failure;
     if (!FOpen) {
         try {
             OpenWriter();
         } catch (const std::exception& e) {
-            Global().Debug(std::string("Create bad file error: ") + e.what());
+            failure = std::string("Create bad file error: ") + e.what();
         }
     }
     try {
         if (!FOpen || !FReader) {
-            throw std::runtime_error("The bad file \"" + FFileName + "\" is not open.");
+            throw std::runtime_error("The bad file \"" + FFileName + "\" is not open." +
+                                     (failure.empty() ? "" : " " + failure));
         }
         WriteRecord([this](int i) { return FReader->ColumnValue(i); });
+        return true;
     } catch (const std::exception& e) {
-        Global().Debug(std::string("Write bad file error: ") + e.what());
+        const std::string text = std::string("Write bad file error: ") + e.what();
+        if (std::exchange(FFailureLogged, true)) {
+            Global().Debug(text);
+        } else {
+            Global().Error(text);
+        }
     }
+    return false;
 }
 
 void TBadFileCreator::AddRecord(const std::vector<std::string>& fields) {

@@ -23,9 +23,14 @@ public:
     void SetDataReader(TDataReader& reader);
     /// Forgets the reader (before it goes away); the file name and header stay.
     void ClearDataReader() { FReader = nullptr; }
-    void StartCreate() { FHasBadRows = false; }
-    /// Writes the reader's current record. Failures are logged at debug level, never raised.
-    void AddCurrentRecord();
+    void StartCreate() {
+        FHasBadRows = false;
+        FFailureLogged = false;
+    }
+    /// Writes the reader's current record. Failures are logged (the first one of a file at error
+    /// level, later ones at debug level), never raised; returns false when the record was not
+    /// written, so the caller can keep it elsewhere.
+    bool AddCurrentRecord();
     /// Writes a record given by its field texts, in the form of `AddCurrentRecord`. Failures are
     /// raised, so the caller can keep the record elsewhere.
     void AddRecord(const std::vector<std::string>& fields);
@@ -52,6 +57,8 @@ private:
     TDataReader* FReader = nullptr;
     TTxtWriter FWriter;
     int FColumnCount = 0;
+    /// A failed write of this file has been logged at error level.
+    bool FFailureLogged = false;
 };
 
 /// The documents folder + "/Kestrin", created when missing; throws when it cannot be.

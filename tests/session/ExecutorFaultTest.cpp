@@ -115,11 +115,13 @@ TEST_F(ExecutorTest, ARunOverTheErrorLimit) {
     EXPECT_EQ(Count("t"), 2);
     const auto lines = LogLines(LogFile);
     const auto limit = From(lines, "Maxinum error count (2) exceeded. ");
-    ASSERT_EQ(limit.size(), 7u) << ReadFile(LogFile);
-    EXPECT_EQ(limit[1], "On record index 6, Please see the Bad File: " + Dir.File("a_bad.txt") + ".");
-    EXPECT_EQ(limit[2].rfind("From File: ", 0), 0u) << limit[2];
-    EXPECT_EQ(limit[3].rfind("To Table: ", 0), 0u) << limit[3];
-    EXPECT_EQ(std::vector<std::string>(limit.begin() + 4, limit.end()),
+    ASSERT_EQ(limit.size(), 8u) << ReadFile(LogFile);
+    // The records after the stop are told, so that every record of the source is accounted for.
+    EXPECT_EQ(limit[1], "5 records not processed: Maxinum error count (2) exceeded.");
+    EXPECT_EQ(limit[2], "On record index 6, Please see the Bad File: " + Dir.File("a_bad.txt") + ".");
+    EXPECT_EQ(limit[3].rfind("From File: ", 0), 0u) << limit[3];
+    EXPECT_EQ(limit[4].rfind("To Table: ", 0), 0u) << limit[4];
+    EXPECT_EQ(std::vector<std::string>(limit.begin() + 5, limit.end()),
               (std::vector<std::string>{"2 records    Elapsed: 00:00:00.  3 rows can not convert.",
                                         "Total Convert Records: 2", "End Convert"}));
     EXPECT_EQ(CountOf(ReadFile(Dir.File("a_bad.txt")), "bad"), 3);

@@ -384,18 +384,22 @@ TEST_F(BlockTextReaderTest, ReadAheadFollowsTheCaller) {
         EXPECT_EQ(readLines(early, 15), Lines(expected.begin(), expected.begin() + 15));
     }
 
-    // The file is cut short while it is read: reading ends where the file now ends (or a block
-    // read ahead later), with whole lines of the text before it.
+    // The file is cut short while it is read: reading stops with EFileShrunk before the block that
+    // came up short (read ahead or not), so no line cut by the new end is returned as whole.
     TBlockTextReader reader(101, 0);
     reader.Open(path);
     readLines(reader, 5);
     std::filesystem::resize_file(path, 1000);
-    const Lines lines = readLines(reader, SIZE_MAX);
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_LT(lines.size(), 100u);
-    EXPECT_EQ(Lines(lines.begin(), lines.end() - 1),
-              Lines(expected.begin() + 5, expected.begin() + 4 + static_cast<std::ptrdiff_t>(lines.size())));
-    EXPECT_FALSE(reader.HasMoreLines());
+    Lines lines;
+    EXPECT_THROW(
+        while (reader.HasMoreLines()) {
+            reader.ReadLine();
+            lines.emplace_back(reader.Line());
+        },
+        EFileShrunk);
+    EXPECT_LT(lines.size(), 50u);
+    EXPECT_EQ(lines,
+              Lines(expected.begin() + 5, expected.begin() + 5 + static_cast<std::ptrdiff_t>(lines.size())));
 }
 
 TEST_F(BlockTextReaderTest, OpenChoosesMemoryOrFileAndReopens) {

@@ -178,6 +178,9 @@ TEST_F(FileDownloaderTest, FailuresKeepTheTargetAndSayWhy) {
         {Server.Url("/redirect-loop"), "redirect"},
         {"file:///etc/hostname", "file"},
         {"http://127.0.0.1:1/hello.csv", "127.0.0.1"},
+        // Cut off mid-body: the part that came is not kept as if it were the file.
+        {Server.Url("/cut-short"), "transfer closed with 234 bytes remaining"},
+        {Server.Url("/cut-chunked"), "transfer closed with outstanding read data"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Url);
