@@ -14,20 +14,6 @@
 
 namespace kestrin::test {
 
-/// Answers the next modal window from the event loop: hands it to `answer` once it is up.
-inline void AnswerNextModal(std::function<void(QWidget&)> answer) {
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            answer(*modal);
-        }
-    });
-    timer->start();
-}
-
 /// Answers the next message box with OK; the returned text is filled in when it came (the title
 /// of the window when it was no message box, which is then closed).
 inline std::shared_ptr<QString> AnswerMessage() {

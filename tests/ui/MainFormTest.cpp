@@ -41,21 +41,8 @@
 namespace kestrin {
 namespace {
 
+using test::AnswerNextModal;
 using test::TPrivateHomeTest;
-
-/// Answers the next modal dialog from the event loop: hands it to `answer` once it is up.
-void AnswerNextModal(std::function<void(QWidget&)> answer) {
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            answer(*modal);
-        }
-    });
-    timer->start();
-}
 
 /// Answers the next message box with `button`; the returned text is filled in when it came.
 std::shared_ptr<QString> AnswerMessage(QMessageBox::StandardButton button = QMessageBox::Ok) {

@@ -155,15 +155,16 @@ TEST_F(OutputDlgTest, LostConnectionEndsTheRunWithTheRowsInTheTable) {
     EXPECT_TRUE(Factory->Connected());
 }
 
-TEST_F(OutputDlgTest, LogFileThatCannotBeWrittenStopsTheRunBeforeItStarts) {
+TEST_F(OutputDlgTest, LogFileThatCannotBeWrittenDoesNotStopTheRun) {
+    // Its lines go to the program log instead; the rows arrive and the page ends as usual.
     WriteFile(Dir.File("a.csv"), Csv(1, 3));
     auto session = Load(SingleSession(Dir.File("a.csv")));
     Bind(*session);
     session->MiscOptions().LogFile = "/dev/full";
     Execute();
-    EXPECT_FALSE(Controller.LastResult());
-    EXPECT_EQ(Count("t"), 0);
-    EXPECT_TRUE(Page.memOutput->toPlainText().contains("/dev/full"))
+    EXPECT_TRUE(Controller.LastResult());
+    EXPECT_EQ(Count("t"), 3);
+    EXPECT_TRUE(Page.memOutput->toPlainText().contains("End Convert"))
         << Page.memOutput->toPlainText().toStdString();
     EXPECT_TRUE(Page.btnClose->isEnabled());
 }

@@ -16,20 +16,6 @@
 
 namespace kestrin::test {
 
-/// Answers the next modal dialog from the event loop: hands it to `answer` once it is up.
-inline void AnswerNextModal(std::function<void(QWidget&)> answer) {
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            answer(*modal);
-        }
-    });
-    timer->start();
-}
-
 /// Answers the next message box with OK; the returned text is filled in when it came.
 inline std::shared_ptr<QString> AnswerMessage() {
     auto text = std::make_shared<QString>();

@@ -1,7 +1,9 @@
-// The window tests' application object.
+// The window tests' application object, and answers to the modal windows their widgets open.
 #pragma once
 
 #include <QApplication>
+#include <QTimer>
+#include <functional>
 #include <memory>
 
 namespace kestrin::test {
@@ -17,6 +19,20 @@ inline std::unique_ptr<QApplication> MakeTestApplication() {
     static char name[] = "ui_tests";
     static char* argv[] = {name, nullptr};
     return std::make_unique<QApplication>(argc, argv);
+}
+
+/// Answers the next modal window from the event loop: hands it to `answer` once it is up.
+inline void AnswerNextModal(std::function<void(QWidget&)> answer) {
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            answer(*modal);
+        }
+    });
+    timer->start();
 }
 
 } // namespace kestrin::test

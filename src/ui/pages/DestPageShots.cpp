@@ -9,6 +9,7 @@
 #include "ui/pages/TableDestController.h"
 #include "ui/pages/TableDestUIPackage.h"
 #include "ui/pages/TableFieldMapController.h"
+#include "ui/wizard/1To1Wizard.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -71,6 +72,7 @@ void ShootDestPages(const QString& folder, std::function<void()> done) {
         TTableFieldMapController* map = state->MapController.get();
         state->DestController->OnChange = [map](TObject*) { map->DestChanged(); };
         map->SourceChanged();
+        state->Page->wimg1->SetSteps(T1To1Wizard::StepNames(false), 1);
         state->Page->resize(952, 670);
         state->Page->show();
         state->Page->findChild<QComboBox*>("cbbDestSchema")->setCurrentText("sales");

@@ -23,6 +23,8 @@
 #include "ui/pages/OutputAllDlg.h"
 #include "ui/pages/OutputDlg.h"
 #include "ui/pages/PreviewSummaryDlg.h"
+#include "ui/wizard/1To1Wizard.h"
+#include "ui/wizard/NTo1Wizard.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,6 +79,7 @@ void Shoot(const QString& folder) {
 
     TPreviewSummaryDlg summary;
     summary.setWindowTitle("Summary");
+    summary.wimg1->SetSteps(T1To1Wizard::StepNames(false), 2);
     summary.ShowSummary(*session);
     TGridPreviewUIPackage previewPackage;
     previewPackage.BindControls(summary);
@@ -102,6 +105,7 @@ void Shoot(const QString& folder) {
 
     TOutputDlg output;
     output.setWindowTitle("Convert");
+    output.wimg1->SetSteps(T1To1Wizard::StepNames(false), 3);
     TConvertExecuteUIPackage outputPackage;
     outputPackage.BindControls(output);
     TConvertSessionExecuteController execute;
@@ -125,6 +129,7 @@ void Shoot(const QString& folder) {
     auto folderSession = factory->LoadConvertSession(multi.toStdString());
     TOutputAllDlg outputAll;
     outputAll.setWindowTitle("Convert");
+    outputAll.wimg1->SetSteps(TNTo1Wizard::StepNames(true), 4);
     TNItemConvertExecuteUIPackage outputAllPackage;
     outputAllPackage.BindControls(outputAll);
     TNItemConvertSessionExecuteController executeAll;

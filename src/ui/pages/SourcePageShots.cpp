@@ -11,6 +11,8 @@
 #include "ui/pages/OpenUrlDlg.h"
 #include "ui/pages/TxtSourceController.h"
 #include "ui/pages/TxtSourceUIPackage.h"
+#include "ui/wizard/1To1Wizard.h"
+#include "ui/wizard/NTo1Wizard.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -49,6 +51,7 @@ void SaveSourcePageShots(const QString& folder) {
         TTxtSourceController controller;
         TOpenTxtDlg page;
         page.setWindowTitle("Source");
+        page.wimg1->SetSteps(T1To1Wizard::StepNames(false), 0);
         controller.SetOptions(&options);
         package.BindControls(page);
         controller.SetUIPackage(&package);
@@ -61,6 +64,7 @@ void SaveSourcePageShots(const QString& folder) {
         TFolderChoiceController controller;
         TOpenFolderDlg page;
         page.setWindowTitle("Open Source");
+        page.wimg1->SetSteps(TNTo1Wizard::StepNames(true), 0);
         controller.SetOptions(&options);
         package.BindControls(page);
         controller.SetUIPackage(&package);
@@ -72,6 +76,7 @@ void SaveSourcePageShots(const QString& folder) {
     {
         TOpenUrlDlg page;
         page.setWindowTitle("Url");
+        page.wimg1->SetSteps(T1To1Wizard::StepNames(true), 0);
         page.SetUrl("https://example.org/exports/customers.csv?day=2026-12-13");
         Shoot(page, folder, "open-url-page");
     }

@@ -44,14 +44,20 @@ void T1To1Wizard::BindSourcePackages() {
     UIPackage().SourceAreaPackage->BindControls(*FSourcePage);
 }
 
-void T1To1Wizard::FillPageNames() {
-    if (FromUrl()) {
-        FPageNames = {{"Url", "Open Url"}, {"Source", "Config Source"}};
+std::vector<std::pair<QString, QString>> T1To1Wizard::StepNames(bool fromUrl) {
+    std::vector<std::pair<QString, QString>> names;
+    if (fromUrl) {
+        names = {{"Url", "Open Url"}, {"Source", "Config Source"}};
     } else {
-        FPageNames = {{"Source", "Open Source"}};
+        names = {{"Source", "Open Source"}};
     }
-    FPageNames.insert(FPageNames.end(),
-                      {{"Target", "Set Target"}, {"Summary", "Summary"}, {"Convert", "Convert Data"}});
+    names.insert(names.end(),
+                 {{"Target", "Set Target"}, {"Summary", "Summary"}, {"Convert", "Convert Data"}});
+    return names;
+}
+
+void T1To1Wizard::FillPageNames() {
+    FPageNames = StepNames(FromUrl());
 }
 
 TWizardDlg& T1To1Wizard::PrepareLoadedSession() {

@@ -16,6 +16,8 @@ public:
     /// Null unless SourceStoreType is "Url".
     TWizardDlg* UrlPage() const { return FUrlPage; }
     TWizardDlg& SourcePage() const { return *FSourcePage; }
+    /// The steps the page list shows: caption and description of each page in order.
+    static std::vector<std::pair<QString, QString>> StepNames(bool fromUrl);
 
 protected:
     void CreateSourcePages() override;

@@ -39,13 +39,18 @@ void TNTo1Wizard::BindSourcePackages() {
     }
 }
 
-void TNTo1Wizard::FillPageNames() {
-    FPageNames = {{"Open Source", "Open Source Set"}};
-    if (FHasSourceConfig) {
-        FPageNames.emplace_back("Source Config", "Config Source");
+std::vector<std::pair<QString, QString>> TNTo1Wizard::StepNames(bool hasSourceConfig) {
+    std::vector<std::pair<QString, QString>> names = {{"Open Source", "Open Source Set"}};
+    if (hasSourceConfig) {
+        names.emplace_back("Source Config", "Config Source");
     }
-    FPageNames.insert(FPageNames.end(),
-                      {{"Target", "Set Target"}, {"Summary", "Summary"}, {"Convert", "Convert Data"}});
+    names.insert(names.end(),
+                 {{"Target", "Set Target"}, {"Summary", "Summary"}, {"Convert", "Convert Data"}});
+    return names;
+}
+
+void TNTo1Wizard::FillPageNames() {
+    FPageNames = StepNames(FHasSourceConfig);
 }
 
 void TNTo1Wizard::SessionCreated() {

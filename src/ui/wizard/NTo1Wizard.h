@@ -15,6 +15,8 @@ public:
     /// Null for a source type without a configuration page.
     TWizardDlg* SourceFirstPage() const { return FSourceFirstPage; }
     bool HasSourceConfig() const { return FHasSourceConfig; }
+    /// The steps the page list shows: caption and description of each page in order.
+    static std::vector<std::pair<QString, QString>> StepNames(bool hasSourceConfig);
 
 protected:
     void CreateSourcePages() override;

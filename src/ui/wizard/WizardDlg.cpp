@@ -79,7 +79,8 @@ TWizardDlg::TWizardDlg(QWidget* parent) : QDialog(parent) {
     outer->addWidget(split);
 
     wimg1 = new TWizardStepList(split);
-    wimg1->setMinimumWidth(StepListWidth / 2);
+    // Narrower, the step captions would be cut; a wide page makes the window wider instead.
+    wimg1->setMinimumWidth(StepListWidth);
     split->addWidget(wimg1);
 
     auto* right = new QSplitter(Qt::Vertical, split);
