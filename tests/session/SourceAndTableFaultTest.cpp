@@ -6,6 +6,7 @@
 #include "support/RunAccounting.h"
 #include "textsource/BlockTextReader.h"
 #include "writing/CopyExecutor.h"
+#include "writing/CopyUpdateExecutor.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -31,9 +32,11 @@ protected:
         Admin->Pg().Exec("SET lock_timeout = '20s'");
         // Batches small enough that some are in the table before the fault.
         TCopyExecutor::BatchRows = 500;
+        TCopyUpdateExecutor::BatchRows = 500;
     }
     void TearDown() override {
         TCopyExecutor::BatchRows = 10000;
+        TCopyUpdateExecutor::BatchRows = 10000;
         ExecutorTest::TearDown();
     }
 
