@@ -47,6 +47,25 @@ bool IsConnectionLoss(const TPgConnection& pg, const EPgError& error) {
     return state.starts_with("08") || state == "57P01" || state == "57P02" || state == "57P03";
 }
 
+bool TrySaved(TPgConnection& pg, const std::function<void()>& work, std::optional<EPgError>* refusal) {
+    pg.Exec("savepoint kestrin_saved");
+    try {
+        work();
+        pg.Exec("release savepoint kestrin_saved");
+        return true;
+    } catch (const EPgError& error) {
+        if (IsConnectionLoss(pg, error)) {
+            throw;
+        }
+        // One round trip: the savepoint is rolled back to and let go together.
+        pg.Exec("rollback to savepoint kestrin_saved; release savepoint kestrin_saved");
+        if (refusal) {
+            refusal->emplace(error);
+        }
+        return false;
+    }
+}
+
 void Reconnect(TDBConnection& connection, const std::string& reason, long long transactionId,
                const TReconnectPolicy& policy) {
     Tell(TLogLevel::Error, "Connection to the server lost: " + reason);

@@ -5,6 +5,7 @@
 // reported as not applied; it is never both written and reported as failed.
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -50,6 +51,12 @@ struct TReconnectPolicy {
 
 /// True when the failure means the connection is gone rather than the statement refused.
 bool IsConnectionLoss(const TPgConnection& pg, const EPgError& error);
+
+/// Runs `work` under a savepoint of the open transaction: true when it went through (it stays),
+/// false when the server refused it (nothing of it stays; the error in `refusal`). A lost
+/// connection is raised.
+bool TrySaved(TPgConnection& pg, const std::function<void()>& work,
+              std::optional<EPgError>* refusal = nullptr);
 
 /// Opens the connection again after it was lost, trying as the policy says and logging each
 /// try. Throws EConnectionLost (with `transactionId`) when every try failed.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <stdexcept>
 
@@ -61,9 +62,42 @@ std::string ResultState(const PGresult* result) {
 
 } // namespace
 
+namespace {
+
+/// The line of the COPY data the server stopped at, from the first line of the error's context
+/// ("COPY <table>, line <n>, ..."): the first number after the table's name; 0 when there is none.
+std::size_t RefusedLine(const PGresult* result) {
+    const char* context = result ? PQresultErrorField(result, PG_DIAG_CONTEXT) : nullptr;
+    if (context == nullptr) {
+        return 0;
+    }
+    const std::string_view text(context);
+    const std::string_view first = text.substr(0, text.find('\n'));
+    const std::size_t comma = first.find(", ");
+    if (!first.starts_with("COPY ") || comma == std::string_view::npos) {
+        return 0;
+    }
+    std::size_t at = first.find_first_of("0123456789", comma);
+    std::size_t line = 0;
+    for (; at < first.size() && first[at] >= '0' && first[at] <= '9'; ++at) {
+        if (line > 100000000) {
+            return 0;
+        }
+        line = line * 10 + static_cast<std::size_t>(first[at] - '0');
+    }
+    return line;
+}
+
+} // namespace
+
 /// Runs `sql` (a COPY ... FROM STDIN) and streams `data` to it; raises EPgError when the server
-/// refuses the statement or the data. The connection is ready for the next statement afterwards.
-void CopyIn(TPgConnection& pg, const std::string& sql, const std::string& data) {
+/// refuses the statement or the data, with `refusedLine` (when given) set to the line of `data`
+/// the server stopped at (0 when it named none). The connection is ready for the next statement
+/// afterwards.
+void CopyIn(TPgConnection& pg, const std::string& sql, const std::string& data, std::size_t* refusedLine) {
+    if (refusedLine) {
+        *refusedLine = 0;
+    }
     PGconn* conn = pg.Handle();
     if (conn == nullptr) {
         throw EPgError(sql, "not connected", "");
@@ -90,10 +124,50 @@ void CopyIn(TPgConnection& pg, const std::string& sql, const std::string& data) 
             failed = true;
             message = ResultMessage(conn, raw);
             state = ResultState(raw);
+            if (refusedLine) {
+                *refusedLine = RefusedLine(raw);
+            }
         }
     }
     if (failed) {
         throw EPgError(sql, message.empty() ? ResultMessage(conn, nullptr) : message, state);
+    }
+}
+
+void StageByCopy(TPgConnection& pg, const std::string& copySql, std::size_t begin, std::size_t end,
+                 const std::function<std::string(std::size_t, std::size_t)>& data,
+                 std::vector<bool>& refused) {
+    // Rows sent per COPY: the whole part at first; after a refusal about twice the distance
+    // between refused rows, so a part dense with them is not sent again and again in full.
+    std::size_t span = end - begin;
+    std::size_t at = begin;
+    while (at < end) {
+        const std::size_t stop = std::min(end, at + span);
+        std::size_t line = 0;
+        if (TrySaved(pg, [&] { CopyIn(pg, copySql, data(at, stop), &line); })) {
+            at = stop;
+            span = std::min(end - begin, span * 2);
+            continue;
+        }
+        if (stop - at == 1) {
+            refused[at] = true;
+            at = stop;
+            continue;
+        }
+        if (line == 0 || line > stop - at) {
+            // The server named no line of the data: the part is halved.
+            const std::size_t middle = at + (stop - at) / 2;
+            StageByCopy(pg, copySql, at, middle, data, refused);
+            StageByCopy(pg, copySql, middle, stop, data, refused);
+            at = stop;
+            continue;
+        }
+        // The rows before the line went through; the row on it is refused.
+        const std::size_t row = at + line - 1;
+        StageByCopy(pg, copySql, at, row, data, refused);
+        refused[row] = true;
+        at = row + 1;
+        span = std::max<std::size_t>(64, 2 * line);
     }
 }
 
@@ -185,7 +259,11 @@ bool TCopyExecutor::PrepareStaging(std::string& reason) {
             expr = stageRef;
         } else if (creator.IsNumberRendered(i)) {
             // The statement's literal is a bare number, which is assigned to the column from numeric.
-            type = "numeric";
+            // A numeric column reads the number text with the same rounding and the same limits of
+            // its precision: staged as the column's own type, a value it cannot hold is refused by
+            // COPY, which names its row.
+            const std::string& column = found->second;
+            type = column == "numeric" || column.starts_with("numeric(") ? column : std::string("numeric");
             expr = stageRef;
         } else if (creator.HasPlainParamExpr(i)) {
             // A quoted literal is read by the column type's own input function, as COPY reads it.
@@ -256,7 +334,9 @@ void TCopyExecutor::Execute(int rowIndex) {
     }
 }
 
-void TCopyExecutor::Finish() { FlushAndCloseTracker(); }
+void TCopyExecutor::Finish() {
+    FlushAndCloseTracker();
+}
 
 void TCopyExecutor::FlushPending() {
     if (!FRows.empty()) {
@@ -272,10 +352,10 @@ void TCopyExecutor::SettleGroups() {
     }
 }
 
-std::string TCopyExecutor::CopyData(std::size_t count) const {
+std::string TCopyExecutor::CopyData(std::size_t begin, std::size_t end) const {
     std::string data;
-    data.reserve(count * 64);
-    for (std::size_t r = 0; r < count; ++r) {
+    data.reserve((end - begin) * 64);
+    for (std::size_t r = begin; r < end; ++r) {
         data += std::to_string(r);
         for (const TStagedValue& value : FRows[r]) {
             data += '\t';
@@ -290,19 +370,48 @@ std::string TCopyExecutor::CopyData(std::size_t count) const {
     return data;
 }
 
-std::string TCopyExecutor::SendAsInserts(std::size_t count) {
+std::string TCopyExecutor::RowText(std::size_t r) {
     TSqlCreator& creator = SqlCreator();
+    std::string text = FRowTemplate;
+    for (std::size_t i = 0; i < FRows[r].size(); ++i) {
+        text = creator.ApplyStaged(text, i, FRows[r][i]);
+    }
+    return text;
+}
+
+void TCopyExecutor::CopyBatch(TPgConnection& pg, std::size_t count, std::string& message) {
+    std::vector<bool> refused(count, false);
+    StageByCopy(
+        pg, FCopySql, 0, count, [this](std::size_t begin, std::size_t end) { return CopyData(begin, end); },
+        refused);
+    const auto refusedCount = std::count(refused.begin(), refused.end(), true);
+    if (RejectLimit >= 0 && refusedCount > RejectLimit) {
+        // Where the run stops is counted in groups of statements: the INSERT statements say it.
+        throw EPgError(FCopySql, "the batch holds more refused rows than the run may reject", "");
+    }
+    pg.Exec(FMoveSql);
+    if (refusedCount > 0) {
+        Global().Debug("Write route of " + SqlCreator().GetFullTableName() + ": " +
+                       std::to_string(refusedCount) + " rows of a batch of " + std::to_string(count) +
+                       " are refused by COPY and sent as INSERT statements");
+    }
+    // A value COPY refuses is refused by the INSERT statement too, whatever came before it: each
+    // such row runs as its own statement now, for the message the statement gives.
+    for (std::size_t r = 0; r < count; ++r) {
+        if (refused[r]) {
+            SendOneRow(pg, FHead, RowText(r), static_cast<int>(r), message);
+        }
+    }
+}
+
+std::string TCopyExecutor::SendAsInserts(std::size_t count) {
     std::string message;
     std::vector<std::string> group;
     for (std::size_t start = 0; start < count; start += TValuesArrayExecutor::GroupSize) {
         const std::size_t end = std::min(count, start + TValuesArrayExecutor::GroupSize);
         group.clear();
         for (std::size_t r = start; r < end; ++r) {
-            std::string text = FRowTemplate;
-            for (std::size_t i = 0; i < FRows[r].size(); ++i) {
-                text = creator.ApplyStaged(text, i, FRows[r][i]);
-            }
-            group.push_back(std::move(text));
+            group.push_back(RowText(r));
         }
         try {
             message += SendGroup(FHead, group, static_cast<int>(start));
@@ -331,21 +440,31 @@ void TCopyExecutor::Send(std::size_t count) {
         FRows.erase(FRows.begin(), FRows.begin() + static_cast<std::ptrdiff_t>(std::min(n, FRows.size())));
     };
     if (FUseCopy) {
-        const std::string data = CopyData(count);
         try {
             // One unit of the tracker: a lost connection neither loses nor doubles the batch.
             Tracker().Run([&](TPgConnection& pg) {
-                CopyIn(pg, FCopySql, data);
-                pg.Exec(FMoveSql);
+                // Run again after a reconnect: only the last run's findings count.
+                FailedRows.clear();
+                FailedRowCount = 0;
+                FailedRowDetails.clear();
+                message.clear();
+                CopyBatch(pg, count, message);
             });
             sent = true;
         } catch (EConnectionLost& lost) {
+            FailedRows.clear();
+            FailedRowCount = 0;
+            FailedRowDetails.clear();
             lost.FirstUnknownRow = 0;
             lost.UnknownRowCount = lost.TransactionId() != 0 ? static_cast<int>(count) : 0;
             lost.UnsentRowCount = static_cast<int>(FRows.size()) - lost.UnknownRowCount;
             forget(FRows.size());
             throw;
         } catch (const EPgError& error) {
+            FailedRows.clear();
+            FailedRowCount = 0;
+            FailedRowDetails.clear();
+            message.clear();
             // The rows' own messages come from the INSERT statements; the log keeps only the state.
             Global().Debug("Write route of " + SqlCreator().GetFullTableName() + ": a batch of " +
                            std::to_string(count) + " rows is sent as INSERT statements (SQLSTATE " +

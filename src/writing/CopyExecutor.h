@@ -6,6 +6,8 @@
 #include "writing/DBWriteExecutor.h"
 #include "writing/SqlCreator.h"
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,8 +18,18 @@ class TPgConnection;
 /// Appends `text` in COPY's text format: backslash, tab, line feed and carriage return escaped.
 void AppendCopyText(std::string& out, const std::string& text);
 /// Runs `sql` (a COPY ... FROM STDIN) and streams `data` to it; raises EPgError when the server
-/// refuses the statement or the data. The connection is ready for the next statement afterwards.
-void CopyIn(TPgConnection& pg, const std::string& sql, const std::string& data);
+/// refuses the statement or the data, with `refusedLine` (when given) set to the line of `data`
+/// the server stopped at (0 when it named none). The connection is ready for the next statement
+/// afterwards.
+void CopyIn(TPgConnection& pg, const std::string& sql, const std::string& data,
+            std::size_t* refusedLine = nullptr);
+/// Stages rows [begin, end) with `copySql` inside the open transaction, `data(b, e)` giving rows
+/// [b, e) in COPY's text format, and marks in `refused` the rows COPY refuses (they are left out,
+/// the others staged). A refused COPY names the line it stopped at: the rows before it are sent
+/// again and the rest after it; where it names none, the part is halved.
+void StageByCopy(TPgConnection& pg, const std::string& copySql, std::size_t begin, std::size_t end,
+                 const std::function<std::string(std::size_t, std::size_t)>& data,
+                 std::vector<bool>& refused);
 
 /// Writes batches of `BatchRows` rows, each in one transaction: COPY of the rows' values into the
 /// staging table, then INSERT INTO target SELECT <the INSERT statement's expressions over the
@@ -60,8 +72,13 @@ private:
     void Send(std::size_t count);
     /// Builds the staging table and the move statement; false (with the reason) when it cannot.
     bool PrepareStaging(std::string& reason);
-    /// The first `count` rows in COPY's text format.
-    std::string CopyData(std::size_t count) const;
+    /// Rows [begin, end) in COPY's text format.
+    std::string CopyData(std::size_t begin, std::size_t end) const;
+    /// Row r as a row of the INSERT statements.
+    std::string RowText(std::size_t r);
+    /// Stages the first `count` rows and moves them into the destination inside the open
+    /// transaction; each row COPY refuses then runs as its own INSERT statement, which reports it.
+    void CopyBatch(TPgConnection& pg, std::size_t count, std::string& message);
     /// Sends the first `count` rows as the values-array executor would, group by group, up to the
     /// group that passes the reject limit; returns the refused rows' messages and sets
     /// `WithheldRows` to the rows after that group.

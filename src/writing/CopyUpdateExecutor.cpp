@@ -22,29 +22,6 @@ namespace {
 
 std::atomic<int> RunCounter{0};
 
-/// Runs `work` under a savepoint of the open transaction: true when it went through (it stays),
-/// false when the server refused it (nothing of it stays; the error in `refusal`). A lost
-/// connection is raised.
-template <class TWork>
-bool TrySaved(TPgConnection& pg, const TWork& work, std::optional<EPgError>* refusal = nullptr) {
-    pg.Exec("savepoint kestrin_batch");
-    try {
-        work();
-        pg.Exec("release savepoint kestrin_batch");
-        return true;
-    } catch (const EPgError& error) {
-        if (IsConnectionLoss(pg, error)) {
-            throw;
-        }
-        pg.Exec("rollback to savepoint kestrin_batch");
-        pg.Exec("release savepoint kestrin_batch");
-        if (refusal) {
-            refusal->emplace(error);
-        }
-        return false;
-    }
-}
-
 std::string Join(const std::vector<std::string>& parts, const std::string& separator) {
     std::string text;
     for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -424,34 +401,27 @@ void TCopyUpdateExecutor::ApplyBatch(TPgConnection& pg) {
 
 void TCopyUpdateExecutor::StageRows(TPgConnection& pg, std::size_t begin, std::size_t end,
                                     std::vector<bool>& unstaged) {
-    if (begin >= end) {
-        return;
-    }
-    std::string data;
-    data.reserve((end - begin) * 64);
-    for (std::size_t r = begin; r < end; ++r) {
-        data += std::to_string(r);
-        for (const TPgParam& value : ParamsOf(r)) {
-            data += '\t';
-            if (value) {
-                AppendCopyText(data, *value);
-            } else {
-                data += "\\N";
+    // A row COPY refuses meets the same refusal from the one-row statement when its turn comes.
+    StageByCopy(
+        pg, FCopySql, begin, end,
+        [this](std::size_t from, std::size_t to) {
+            std::string data;
+            data.reserve((to - from) * 64);
+            for (std::size_t r = from; r < to; ++r) {
+                data += std::to_string(r);
+                for (const TPgParam& value : ParamsOf(r)) {
+                    data += '\t';
+                    if (value) {
+                        AppendCopyText(data, *value);
+                    } else {
+                        data += "\\N";
+                    }
+                }
+                data += '\n';
             }
-        }
-        data += '\n';
-    }
-    if (TrySaved(pg, [&] { CopyIn(pg, FCopySql, data); })) {
-        return;
-    }
-    if (end - begin == 1) {
-        // The one-row statement meets the same refusal when the row's turn comes.
-        unstaged[begin] = true;
-        return;
-    }
-    const std::size_t middle = begin + (end - begin) / 2;
-    StageRows(pg, begin, middle, unstaged);
-    StageRows(pg, middle, end, unstaged);
+            return data;
+        },
+        unstaged);
 }
 
 bool TCopyUpdateExecutor::FindRepeatedKeys(TPgConnection& pg, std::vector<int>& previous) {

@@ -106,7 +106,9 @@ void TValuesArrayExecutor::Execute(int rowIndex) {
     }
 }
 
-void TValuesArrayExecutor::Finish() { FlushAndCloseTracker(); }
+void TValuesArrayExecutor::Finish() {
+    FlushAndCloseTracker();
+}
 
 void TValuesArrayExecutor::FlushPending() {
     if (!FPending.empty()) {
@@ -148,23 +150,16 @@ std::string JoinRows(const std::string& head, const std::vector<std::string>& ro
 
 /// Runs `statement` under a savepoint inside the open transaction; true when the database took
 /// it (it stays), false when it refused it (nothing of it stays). A lost connection is raised.
-bool TrySaved(TPgConnection& pg, const std::string& statement, std::string* refusal = nullptr) {
-    pg.Exec("savepoint kestrin_rows");
-    try {
-        pg.ExecParams(statement, {});
-        pg.Exec("release savepoint kestrin_rows");
+bool TryStatement(TPgConnection& pg, const std::string& statement, std::string* refusal = nullptr) {
+    std::optional<EPgError> error;
+    if (TrySaved(
+            pg, [&] { pg.ExecParams(statement, {}); }, &error)) {
         return true;
-    } catch (const EPgError& error) {
-        if (IsConnectionLoss(pg, error)) {
-            throw;
-        }
-        pg.Exec("rollback to savepoint kestrin_rows");
-        pg.Exec("release savepoint kestrin_rows");
-        if (refusal) {
-            *refusal = error.Message();
-        }
-        return false;
     }
+    if (refusal) {
+        *refusal = error->Message();
+    }
+    return false;
 }
 
 /// Finds the refused rows of rows[begin, end), a part the database refuses as one statement,
@@ -178,36 +173,42 @@ void IsolateRows(TPgConnection& pg, const std::string& head, const std::vector<s
     const std::size_t count = end - begin;
     if (count > 1) {
         const std::size_t middle = begin + count / 2;
-        if (middle - begin > 1 && TrySaved(pg, JoinRows(head, rows, begin, middle))) {
+        if (middle - begin > 1 && TryStatement(pg, JoinRows(head, rows, begin, middle))) {
             // The first half stays, so the second one is what the database refuses.
             IsolateRows(pg, head, rows, middle, end, indexOffset, report, message);
             return;
         }
         IsolateRows(pg, head, rows, begin, middle, indexOffset, report, message);
-        if (end - middle == 1 || !TrySaved(pg, JoinRows(head, rows, middle, end))) {
+        if (end - middle == 1 || !TryStatement(pg, JoinRows(head, rows, middle, end))) {
             IsolateRows(pg, head, rows, middle, end, indexOffset, report, message);
         }
         return;
     }
-    const std::string& row = rows[begin];
-    const std::string single = JoinRows(head, rows, begin, end);
-    std::string refusal;
-    if (TrySaved(pg, single, &refusal)) {
-        return;
-    }
-    const auto open = row.find('(');
-    const auto close = row.rfind(')');
-    report.FailedRows += "\r\n";
-    ++report.FailedRowCount;
-    if (open != std::string::npos && close != std::string::npos && close > open) {
-        report.FailedRows += row.substr(open + 1, close - open - 1);
-    }
-    std::string rowMessage = single + "\r\n" + refusal;
-    message += rowMessage + "\r\n";
-    report.FailedRowDetails.push_back({indexOffset + static_cast<int>(begin), std::move(rowMessage), {}});
+    report.SendOneRow(pg, head, rows[begin], indexOffset + static_cast<int>(begin), message);
 }
 
 } // namespace
+
+bool TDBWriteExecutor::SendOneRow(TPgConnection& pg, const std::string& head, const std::string& row,
+                                  int index, std::string& message) {
+    std::string single = head + row;
+    single.pop_back();
+    std::string refusal;
+    if (TryStatement(pg, single, &refusal)) {
+        return true;
+    }
+    const auto open = row.find('(');
+    const auto close = row.rfind(')');
+    FailedRows += "\r\n";
+    ++FailedRowCount;
+    if (open != std::string::npos && close != std::string::npos && close > open) {
+        FailedRows += row.substr(open + 1, close - open - 1);
+    }
+    std::string rowMessage = single + "\r\n" + refusal;
+    message += rowMessage + "\r\n";
+    FailedRowDetails.push_back({index, std::move(rowMessage), {}});
+    return false;
+}
 
 void TDBWriteExecutor::FlushAndCloseTracker() {
     try {

@@ -68,6 +68,12 @@ public:
     /// Rows of the last send left unsent because an earlier group passed `RejectLimit`.
     int WithheldRows = 0;
 
+    /// Runs the single-row statement of `row` (an INSERT row text after `head`, ending in ",")
+    /// under a savepoint of the open transaction. True when the database took the row; otherwise
+    /// the row is added to the failure fields at position `index` and its message to `message`.
+    bool SendOneRow(TPgConnection& pg, const std::string& head, const std::string& row, int index,
+                    std::string& message);
+
 protected:
     TDBConnection& Query() const;
     /// Runs each statement in a transaction whose outcome survives a lost connection; made on

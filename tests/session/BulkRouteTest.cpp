@@ -48,9 +48,10 @@ std::string Quoted(const std::string& value) {
     return text + "\"";
 }
 
-/// Rows of every column kind. Rows the database refuses: 7 (check), 1234 (uuid), 1500 (key of
-/// row 1499 again, in Append and Replace), 2100 (too long for varchar(12)), 2449 (check); refused
-/// on the client: 30 (boolean word), 1600 (no number).
+/// Rows of every column kind. Rows the database refuses: 7, 1002 and 2449 (check), 1234 (uuid),
+/// 1500 (key of row 1499 again, in Append and Replace), 2100 (too long for varchar(12)), 2448 (too
+/// large for numeric(12,2)), and with `emptyUuids` every odd row (an empty uuid); refused on the
+/// client: 30 (boolean word), 1600 (no number).
 std::string Corpus(int rows, bool emptyUuids = true) {
     const std::vector<std::string> texts = {"plain",
                                             "O'Brien \"q\"",
@@ -83,9 +84,9 @@ std::string Corpus(int rows, bool emptyUuids = true) {
             return values[static_cast<std::size_t>(k) % values.size()];
         };
         const std::string id = std::to_string(k == 1500 ? 1499 : k);
-        const std::string i = k == 7 || k == 2449 ? "5000" : std::to_string(k % 997);
+        const std::string i = k == 7 || k == 1002 || k == 2449 ? "5000" : std::to_string(k % 997);
         const std::string vc = k == 2100 ? "far too long for it" : pick(shortTexts);
-        const std::string n = k == 1600 ? "abc" : pick(numerics);
+        const std::string n = k == 1600 ? "abc" : k == 2448 ? "12345678901234.5" : pick(numerics);
         const std::string b = k == 30 ? "maybe" : pick(booleans);
         const std::string u = k == 1234 ? "not-a-uuid" : pick(uuids);
         text += id + "," + Quoted(pick(texts)) + "," + Quoted(vc) + "," + n + "," + pick(floats) + "," + i +
@@ -113,6 +114,8 @@ protected:
         long long Errors = 0;
         /// The run went through a staging table.
         bool Batched = false;
+        /// Batches the database refused that were sent again as INSERT statements.
+        int InsertBatches = 0;
     };
 
     TOutcome RunRoute(bool fast, const std::string& mode, int errorsToAllow, const std::string& csv,
@@ -149,6 +152,10 @@ protected:
         const std::string globalText = global.GetText();
         outcome.Batched = globalText.find("batches through a staging table") != std::string::npos ||
                           globalText.find("COPY through a staging table") != std::string::npos;
+        for (auto at = globalText.find("rows is sent as INSERT statements"); at != std::string::npos;
+             at = globalText.find("rows is sent as INSERT statements", at + 1)) {
+            ++outcome.InsertBatches;
+        }
         // The error lines of the program's own log (without their time stamps).
         for (std::size_t at = 0, end = 0; at < globalText.size(); at = end + 1) {
             end = globalText.find('\n', at);
@@ -178,8 +185,9 @@ protected:
         return outcome;
     }
 
-    void ExpectSame(const std::string& mode, int errorsToAllow, const std::string& csv,
-                    const TTarget& target = TTarget()) {
+    /// Runs both routes, expects the same outcome and returns the bulk route's.
+    TOutcome ExpectSame(const std::string& mode, int errorsToAllow, const std::string& csv,
+                        const TTarget& target = TTarget()) {
         SCOPED_TRACE(mode + ", errors to allow " + std::to_string(errorsToAllow) + ", " + target.Columns);
         const TOutcome fast = RunRoute(true, mode, errorsToAllow, csv, target);
         const TOutcome slow = RunRoute(false, mode, errorsToAllow, csv, target);
@@ -194,6 +202,7 @@ protected:
         Exec("DROP TABLE " + Table("fast") + ", " + Table("slow"));
         std::filesystem::remove_all(Dir.File("fast"));
         std::filesystem::remove_all(Dir.File("slow"));
+        return fast;
     }
 
     TRouteSettings Settings;
@@ -212,7 +221,12 @@ TEST_F(BulkRouteTest, EveryColumnKindAndRejectGivesTheSameResultOnBothRoutes) {
     // rows after the group that passes it are never sent.
     for (const TCase& c :
          std::vector<TCase>{{"Append", 0}, {"Replace", 0}, {"Append", 1}, {"Append", 3}, {"Replace", 5}}) {
-        ExpectSame(c.Mode, c.ErrorsToAllow, csv);
+        const TOutcome fast = ExpectSame(c.Mode, c.ErrorsToAllow, csv);
+        if (c.ErrorsToAllow == 0) {
+            // The rows COPY refuses are found by the lines it names; only the batch with a row
+            // refused after COPY (the check of row 1002) goes back to the INSERT statements.
+            EXPECT_EQ(fast.InsertBatches, 1);
+        }
     }
 }
 

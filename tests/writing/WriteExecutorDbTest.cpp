@@ -1,8 +1,11 @@
 #include "app/Log.h"
+#include "pgaccess/PgConnection.h"
+#include "writing/CopyExecutor.h"
 #include "writing/DBWriteExecutor.h"
 #include "writing/SqlCreator.h"
 #include "writing/WritingTestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace kestrin {
@@ -36,6 +39,52 @@ struct TWriteRun {
 
 int Count(TTestDatabase& db, const std::string& table) {
     return std::stoi(db.Rows("select count(*) from " + db.Table(table)).at(0));
+}
+
+TEST(WriteExecutorDbTest, StagingByCopyLeavesOutExactlyTheRowsItRefuses) {
+    TTestDatabase db;
+    const std::string table = db.Table("stage");
+    db.Pg().Exec("create table " + table + " (r integer, v numeric(4,1))");
+    struct TCase {
+        std::string Name;
+        std::size_t Rows;
+        std::vector<std::size_t> Refused;
+    };
+    // Refused rows first, last, side by side, dense and sparse: each refusal names its line.
+    for (const TCase& c :
+         std::vector<TCase>{{"none", 300, {}},
+                            {"first and last", 300, {0, 299}},
+                            {"side by side", 300, {10, 11, 12, 150}},
+                            {"every row", 5, {0, 1, 2, 3, 4}},
+                            {"dense then sparse", 2000, {1, 3, 5, 7, 9, 11, 13, 1500, 1999}}}) {
+        SCOPED_TRACE(c.Name);
+        db.Pg().Exec("truncate " + table);
+        db.Pg().Exec("begin");
+        std::vector<bool> refused(c.Rows, false);
+        StageByCopy(
+            db.Pg(), "copy " + table + " (r, v) from stdin", 0, c.Rows,
+            [&c](std::size_t begin, std::size_t end) {
+                std::string data;
+                for (std::size_t r = begin; r < end; ++r) {
+                    const bool bad = std::find(c.Refused.begin(), c.Refused.end(), r) != c.Refused.end();
+                    data += std::to_string(r) + (bad ? "\t12345.6\n" : "\t1.25\n");
+                }
+                return data;
+            },
+            refused);
+        db.Pg().Exec("commit");
+        std::vector<std::size_t> found;
+        std::vector<std::string> expected;
+        for (std::size_t r = 0; r < c.Rows; ++r) {
+            if (refused[r]) {
+                found.push_back(r);
+            } else {
+                expected.push_back(std::to_string(r) + "|1.3");
+            }
+        }
+        EXPECT_EQ(found, c.Refused);
+        EXPECT_EQ(db.Rows("select r, v from " + table + " order by r"), expected);
+    }
 }
 
 TEST(WriteExecutorDbTest, AppendSendsGroupsOfHundred) {
