@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <stdexcept>
+#include <utility>
 
 namespace kestrin {
 
@@ -94,7 +95,8 @@ std::size_t RefusedLine(const PGresult* result) {
 /// refuses the statement or the data, with `refusedLine` (when given) set to the line of `data`
 /// the server stopped at (0 when it named none). The connection is ready for the next statement
 /// afterwards.
-void CopyIn(TPgConnection& pg, const std::string& sql, const std::string& data, std::size_t* refusedLine) {
+void CopyIn(TPgConnection& pg, const std::string& sql, const std::string& data, std::size_t* refusedLine,
+            const std::string& before) {
     if (refusedLine) {
         *refusedLine = 0;
     }
@@ -102,9 +104,29 @@ void CopyIn(TPgConnection& pg, const std::string& sql, const std::string& data, 
     if (conn == nullptr) {
         throw EPgError(sql, "not connected", "");
     }
-    TPgResult start(PQexec(conn, sql.c_str()));
-    if (PQresultStatus(start.Handle()) != PGRES_COPY_IN) {
-        throw EPgError(sql, ResultMessage(conn, start.Handle()), ResultState(start.Handle()));
+    // The statements before the COPY travel with it and answer first.
+    const std::string text = before.empty() ? sql : before + "; " + sql;
+    if (PQsendQuery(conn, text.c_str()) != 1) {
+        throw EPgError(text, ResultMessage(conn, nullptr), "");
+    }
+    for (;;) {
+        PGresult* raw = PQgetResult(conn);
+        if (raw == nullptr) {
+            throw EPgError(text, "the COPY did not start", "");
+        }
+        TPgResult result(raw);
+        const ExecStatusType status = PQresultStatus(raw);
+        if (status == PGRES_COPY_IN) {
+            break;
+        }
+        if (status != PGRES_COMMAND_OK) {
+            const std::string message = ResultMessage(conn, raw);
+            const std::string state = ResultState(raw);
+            while (PGresult* rest = PQgetResult(conn)) {
+                PQclear(rest);
+            }
+            throw EPgError(text, message, state);
+        }
     }
     constexpr std::size_t chunk = 1 << 20;
     bool sent = true;
@@ -134,41 +156,97 @@ void CopyIn(TPgConnection& pg, const std::string& sql, const std::string& data, 
     }
 }
 
+namespace {
+
+/// Stages rows with COPY, each try under a savepoint whose release (or rollback) travels with the
+/// next COPY, so a refused row costs two COPY round trips: the try it stops, and the rows before it
+/// sent again.
+class TCopyStager {
+public:
+    TCopyStager(TPgConnection& pg, const std::string& copySql,
+                const std::function<std::string(std::size_t, std::size_t)>& data, std::vector<bool>& refused)
+        : FPg(pg), FCopySql(copySql), FData(data), FRefused(refused) {}
+
+    void Stage(std::size_t begin, std::size_t end) {
+        // Rows sent per COPY: the whole part at first; after a refusal about twice the distance
+        // between refused rows, so a part dense with them is not sent again and again in full.
+        std::size_t span = end - begin;
+        std::size_t at = begin;
+        while (at < end) {
+            const std::size_t stop = std::min(end, at + span);
+            std::size_t line = 0;
+            if (Try(at, stop, line)) {
+                at = stop;
+                span = std::min(end - begin, span * 2);
+                continue;
+            }
+            if (stop - at == 1) {
+                FRefused[at] = true;
+                at = stop;
+                continue;
+            }
+            if (line == 0 || line > stop - at) {
+                // The server named no line of the data: the part is halved.
+                const std::size_t middle = at + (stop - at) / 2;
+                Stage(at, middle);
+                Stage(middle, stop);
+                at = stop;
+                continue;
+            }
+            // The rows before the line were read; sent again they go through (should they not,
+            // the refusal ends the caller's unit of work).
+            const std::size_t row = at + line - 1;
+            if (row > at) {
+                CopyIn(FPg, FCopySql, FData(at, row), nullptr, TakeOwed());
+            }
+            FRefused[row] = true;
+            at = row + 1;
+            span = std::max<std::size_t>(64, 2 * line);
+        }
+    }
+
+    /// Sends what is still owed to the last savepoint.
+    void Settle() {
+        if (!FOwed.empty()) {
+            FPg.Exec(TakeOwed());
+        }
+    }
+
+private:
+    bool Try(std::size_t begin, std::size_t end, std::size_t& line) {
+        const std::string owed = TakeOwed();
+        try {
+            CopyIn(FPg, FCopySql, FData(begin, end), &line,
+                   owed.empty() ? "savepoint kestrin_copy" : owed + "; savepoint kestrin_copy");
+            FOwed = "release savepoint kestrin_copy";
+            return true;
+        } catch (const EPgError& error) {
+            if (IsConnectionLoss(FPg, error)) {
+                throw;
+            }
+            FOwed = "rollback to savepoint kestrin_copy; release savepoint kestrin_copy";
+            return false;
+        }
+    }
+
+    std::string TakeOwed() { return std::exchange(FOwed, std::string()); }
+
+    TPgConnection& FPg;
+    const std::string& FCopySql;
+    const std::function<std::string(std::size_t, std::size_t)>& FData;
+    std::vector<bool>& FRefused;
+    /// Statements the last savepoint is owed, sent ahead of the next statement.
+    std::string FOwed;
+};
+
+} // namespace
+
 void StageByCopy(TPgConnection& pg, const std::string& copySql, std::size_t begin, std::size_t end,
                  const std::function<std::string(std::size_t, std::size_t)>& data,
                  std::vector<bool>& refused) {
-    // Rows sent per COPY: the whole part at first; after a refusal about twice the distance
-    // between refused rows, so a part dense with them is not sent again and again in full.
-    std::size_t span = end - begin;
-    std::size_t at = begin;
-    while (at < end) {
-        const std::size_t stop = std::min(end, at + span);
-        std::size_t line = 0;
-        if (TrySaved(pg, [&] { CopyIn(pg, copySql, data(at, stop), &line); })) {
-            at = stop;
-            span = std::min(end - begin, span * 2);
-            continue;
-        }
-        if (stop - at == 1) {
-            refused[at] = true;
-            at = stop;
-            continue;
-        }
-        if (line == 0 || line > stop - at) {
-            // The server named no line of the data: the part is halved.
-            const std::size_t middle = at + (stop - at) / 2;
-            StageByCopy(pg, copySql, at, middle, data, refused);
-            StageByCopy(pg, copySql, middle, stop, data, refused);
-            at = stop;
-            continue;
-        }
-        // The rows before the line went through; the row on it is refused.
-        const std::size_t row = at + line - 1;
-        StageByCopy(pg, copySql, at, row, data, refused);
-        refused[row] = true;
-        at = row + 1;
-        span = std::max<std::size_t>(64, 2 * line);
-    }
+    TCopyStager stager(pg, copySql, data, refused);
+    stager.Stage(begin, end);
+    stager.Settle();
 }
 
 TCopyExecutor::TCopyExecutor() = default;

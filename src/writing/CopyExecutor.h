@@ -19,14 +19,16 @@ class TPgConnection;
 void AppendCopyText(std::string& out, const std::string& text);
 /// Runs `sql` (a COPY ... FROM STDIN) and streams `data` to it; raises EPgError when the server
 /// refuses the statement or the data, with `refusedLine` (when given) set to the line of `data`
-/// the server stopped at (0 when it named none). The connection is ready for the next statement
+/// the server stopped at (0 when it named none). `before` (statements without parameters) is sent
+/// ahead of the COPY in the same round trip. The connection is ready for the next statement
 /// afterwards.
 void CopyIn(TPgConnection& pg, const std::string& sql, const std::string& data,
-            std::size_t* refusedLine = nullptr);
+            std::size_t* refusedLine = nullptr, const std::string& before = "");
 /// Stages rows [begin, end) with `copySql` inside the open transaction, `data(b, e)` giving rows
 /// [b, e) in COPY's text format, and marks in `refused` the rows COPY refuses (they are left out,
 /// the others staged). A refused COPY names the line it stopped at: the rows before it are sent
-/// again and the rest after it; where it names none, the part is halved.
+/// again and the rest after it; where it names none, the part is halved. Raises EPgError when
+/// rows COPY read once are refused when sent again.
 void StageByCopy(TPgConnection& pg, const std::string& copySql, std::size_t begin, std::size_t end,
                  const std::function<std::string(std::size_t, std::size_t)>& data,
                  std::vector<bool>& refused);
