@@ -85,6 +85,9 @@ public:
     void Run(const std::function<void(TPgConnection&)>& work);
     /// Ends the open transaction, if any; never raises.
     void Close() noexcept;
+    /// A transaction is open for the next unit (its id known), so statements sent now belong to
+    /// that unit's work.
+    bool HasOpenTransaction() const { return FOpenId != 0 && !FSetupPending; }
 
 private:
     /// BEGIN and the id of the new transaction, in one round trip.

@@ -167,15 +167,15 @@ public:
                 const std::function<std::string(std::size_t, std::size_t)>& data, std::vector<bool>& refused)
         : FPg(pg), FCopySql(copySql), FData(data), FRefused(refused) {}
 
-    void Stage(std::size_t begin, std::size_t end) {
+    void Stage(std::size_t begin, std::size_t end, std::size_t refusedLine = 0) {
         // Rows sent per COPY: the whole part at first; after a refusal about twice the distance
         // between refused rows, so a part dense with them is not sent again and again in full.
         std::size_t span = end - begin;
         std::size_t at = begin;
         while (at < end) {
             const std::size_t stop = std::min(end, at + span);
-            std::size_t line = 0;
-            if (Try(at, stop, line)) {
+            std::size_t line = std::exchange(refusedLine, 0);
+            if (line == 0 && Try(at, stop, line)) {
                 at = stop;
                 span = std::min(end - begin, span * 2);
                 continue;
@@ -242,16 +242,18 @@ private:
 } // namespace
 
 void StageByCopy(TPgConnection& pg, const std::string& copySql, std::size_t begin, std::size_t end,
-                 const std::function<std::string(std::size_t, std::size_t)>& data,
-                 std::vector<bool>& refused) {
+                 const std::function<std::string(std::size_t, std::size_t)>& data, std::vector<bool>& refused,
+                 std::size_t refusedLine) {
     TCopyStager stager(pg, copySql, data, refused);
-    stager.Stage(begin, end);
+    stager.Stage(begin, end, refusedLine);
     stager.Settle();
 }
 
 TCopyExecutor::TCopyExecutor() = default;
 
 TCopyExecutor::~TCopyExecutor() {
+    std::size_t line = 0;
+    EndStream(0, line);
     CloseTracker();
     try {
         if (FStageCreated) {
@@ -405,6 +407,9 @@ void TCopyExecutor::Execute(int rowIndex) {
     // A column the record has no value for stays null (its slot was reset by NewRecord).
     FRows.push_back(std::move(FCurrent));
     NewRecord();
+    if (FUseCopy) {
+        StreamLastRow();
+    }
     const int group = TValuesArrayExecutor::GroupSize;
     if (static_cast<int>(FRows.size()) >=
         (FUseCopy ? std::max(1, (BatchRows + group - 1) / group) * group : group)) {
@@ -413,7 +418,20 @@ void TCopyExecutor::Execute(int rowIndex) {
 }
 
 void TCopyExecutor::Finish() {
-    FlushAndCloseTracker();
+    const auto tell = [this] {
+        if (FUseCopy && FBatches > 0) {
+            Global().Debug("Write route of " + SqlCreator().GetFullTableName() + ": " +
+                           std::to_string(FStreamedBatches) + " of " + std::to_string(FBatches) +
+                           " batches streamed while they filled");
+        }
+    };
+    try {
+        FlushAndCloseTracker();
+    } catch (...) {
+        tell();
+        throw;
+    }
+    tell();
 }
 
 void TCopyExecutor::FlushPending() {
@@ -430,22 +448,92 @@ void TCopyExecutor::SettleGroups() {
     }
 }
 
+void TCopyExecutor::AppendCopyRow(std::string& out, std::size_t r) const {
+    out += std::to_string(r);
+    for (const TStagedValue& value : FRows[r]) {
+        out += '\t';
+        if (value.Kind == TStagedValue::TKind::Null) {
+            out += "\\N";
+        } else {
+            AppendCopyText(out, value.Text);
+        }
+    }
+    out += '\n';
+}
+
 std::string TCopyExecutor::CopyData(std::size_t begin, std::size_t end) const {
     std::string data;
     data.reserve((end - begin) * 64);
     for (std::size_t r = begin; r < end; ++r) {
-        data += std::to_string(r);
-        for (const TStagedValue& value : FRows[r]) {
-            data += '\t';
-            if (value.Kind == TStagedValue::TKind::Null) {
-                data += "\\N";
-            } else {
-                AppendCopyText(data, value.Text);
-            }
-        }
-        data += '\n';
+        AppendCopyRow(data, r);
     }
     return data;
+}
+
+void TCopyExecutor::StreamLastRow() {
+    constexpr std::size_t chunk = 256 * 1024;
+    const std::size_t r = FRows.size() - 1;
+    if (!FStreaming) {
+        // A batch streams from its first row, inside the transaction its unit will commit.
+        TPgConnection& pg = Query().Pg();
+        if (r != 0 || !Tracker().HasOpenTransaction() || !pg.Connected() ||
+            PQtransactionStatus(pg.Handle()) != PQTRANS_INTRANS) {
+            return;
+        }
+        PGconn* conn = pg.Handle();
+        if (PQsendQuery(conn, FCopySql.c_str()) != 1) {
+            return;
+        }
+        TPgResult started(PQgetResult(conn));
+        if (PQresultStatus(started.Handle()) != PGRES_COPY_IN) {
+            // The unit finds the transaction spoilt and opens another.
+            while (PGresult* rest = PQgetResult(conn)) {
+                PQclear(rest);
+            }
+            return;
+        }
+        FStreaming = true;
+        FStreamFailed = false;
+        FStreamed = 0;
+        FStreamBuffer.clear();
+    }
+    if (FStreamFailed || FStreamed != r) {
+        FStreamFailed = true;
+        return;
+    }
+    AppendCopyRow(FStreamBuffer, r);
+    ++FStreamed;
+    if (FStreamBuffer.size() >= chunk) {
+        FStreamFailed = PQputCopyData(Query().Pg().Handle(), FStreamBuffer.data(),
+                                      static_cast<int>(FStreamBuffer.size())) != 1;
+        FStreamBuffer.clear();
+    }
+}
+
+bool TCopyExecutor::EndStream(std::size_t count, std::size_t& refusedLine) {
+    refusedLine = 0;
+    if (!FStreaming) {
+        return false;
+    }
+    FStreaming = false;
+    PGconn* conn = Query().Pg().Handle();
+    bool whole = !FStreamFailed && FStreamed == count && count > 0;
+    if (whole && !FStreamBuffer.empty()) {
+        whole = PQputCopyData(conn, FStreamBuffer.data(), static_cast<int>(FStreamBuffer.size())) == 1;
+    }
+    FStreamBuffer.clear();
+    FStreamBuffer.shrink_to_fit();
+    bool staged = PQputCopyEnd(conn, whole ? nullptr : "the batch is staged anew") == 1 && whole;
+    while (PGresult* raw = PQgetResult(conn)) {
+        TPgResult result(raw);
+        if (PQresultStatus(raw) != PGRES_COMMAND_OK) {
+            if (staged) {
+                refusedLine = RefusedLine(raw);
+            }
+            staged = false;
+        }
+    }
+    return staged;
 }
 
 std::string TCopyExecutor::RowText(std::size_t r) {
@@ -457,11 +545,15 @@ std::string TCopyExecutor::RowText(std::size_t r) {
     return text;
 }
 
-void TCopyExecutor::CopyBatch(TPgConnection& pg, std::size_t count, std::string& message) {
+void TCopyExecutor::CopyBatch(TPgConnection& pg, std::size_t count, std::string& message, bool staged,
+                              std::size_t refusedLine) {
     std::vector<bool> refused(count, false);
-    StageByCopy(
-        pg, FCopySql, 0, count, [this](std::size_t begin, std::size_t end) { return CopyData(begin, end); },
-        refused);
+    if (!staged) {
+        StageByCopy(
+            pg, FCopySql, 0, count,
+            [this](std::size_t begin, std::size_t end) { return CopyData(begin, end); }, refused,
+            refusedLine);
+    }
     const auto refusedCount = std::count(refused.begin(), refused.end(), true);
     if (RejectLimit >= 0 && refusedCount > RejectLimit) {
         // Where the run stops is counted in groups of statements: the INSERT statements say it.
@@ -518,6 +610,11 @@ void TCopyExecutor::Send(std::size_t count) {
         FRows.erase(FRows.begin(), FRows.begin() + static_cast<std::ptrdiff_t>(std::min(n, FRows.size())));
     };
     if (FUseCopy) {
+        std::size_t refusedLine = 0;
+        // The streamed rows count only in the transaction they were sent in: the unit's first run.
+        bool streamed = EndStream(count, refusedLine);
+        ++FBatches;
+        FStreamedBatches += streamed ? 1 : 0;
         try {
             // One unit of the tracker: a lost connection neither loses nor doubles the batch.
             Tracker().Run([&](TPgConnection& pg) {
@@ -526,7 +623,7 @@ void TCopyExecutor::Send(std::size_t count) {
                 FailedRowCount = 0;
                 FailedRowDetails.clear();
                 message.clear();
-                CopyBatch(pg, count, message);
+                CopyBatch(pg, count, message, std::exchange(streamed, false), std::exchange(refusedLine, 0));
             });
             sent = true;
         } catch (EConnectionLost& lost) {

@@ -26,12 +26,13 @@ void CopyIn(TPgConnection& pg, const std::string& sql, const std::string& data,
             std::size_t* refusedLine = nullptr, const std::string& before = "");
 /// Stages rows [begin, end) with `copySql` inside the open transaction, `data(b, e)` giving rows
 /// [b, e) in COPY's text format, and marks in `refused` the rows COPY refuses (they are left out,
-/// the others staged). A refused COPY names the line it stopped at: the rows before it are sent
+/// the others staged). `refusedLine`, when not 0, is the line a COPY of the whole part already
+/// stopped at. A refused COPY names the line it stopped at: the rows before it are sent
 /// again and the rest after it; where it names none, the part is halved. Raises EPgError when
 /// rows COPY read once are refused when sent again.
 void StageByCopy(TPgConnection& pg, const std::string& copySql, std::size_t begin, std::size_t end,
-                 const std::function<std::string(std::size_t, std::size_t)>& data,
-                 std::vector<bool>& refused);
+                 const std::function<std::string(std::size_t, std::size_t)>& data, std::vector<bool>& refused,
+                 std::size_t refusedLine = 0);
 
 /// Writes batches of `BatchRows` rows, each in one transaction: COPY of the rows' values into the
 /// staging table, then INSERT INTO target SELECT <the INSERT statement's expressions over the
@@ -40,6 +41,11 @@ void StageByCopy(TPgConnection& pg, const std::string& copySql, std::size_t begi
 /// INSERT statement assigns the literal as it is, numeric for a number, boolean for a boolean and
 /// text where a conversion call reads the value, so the server reads each value with the same
 /// function either way.
+///
+/// Once a transaction is open, a batch is streamed into the staging table while it fills, so the
+/// server reads the rows while the next ones are read from the file; when the batch is sent, the
+/// COPY ends and only the move is left. A stream that does not hold the batch exactly as sent
+/// (rows sent in part, a refusal, a broken connection) is given up and the batch staged anew.
 ///
 /// A batch the database refuses is rolled back and sent again as the INSERT statements of the
 /// values-array executor, in groups of 100 counted from the start of the batch, so the refused
@@ -76,11 +82,21 @@ private:
     bool PrepareStaging(std::string& reason);
     /// Rows [begin, end) in COPY's text format.
     std::string CopyData(std::size_t begin, std::size_t end) const;
+    /// Appends row r in COPY's text format.
+    void AppendCopyRow(std::string& out, std::size_t r) const;
+    /// Streams the row just added when its batch streams (or starts the stream with it).
+    void StreamLastRow();
+    /// Ends the stream: true when it staged exactly the first `count` rows; otherwise the COPY is
+    /// given up (its transaction spoilt) and `refusedLine` names the line a refusal stopped at.
+    bool EndStream(std::size_t count, std::size_t& refusedLine);
     /// Row r as a row of the INSERT statements.
     std::string RowText(std::size_t r);
     /// Stages the first `count` rows and moves them into the destination inside the open
     /// transaction; each row COPY refuses then runs as its own INSERT statement, which reports it.
-    void CopyBatch(TPgConnection& pg, std::size_t count, std::string& message);
+    /// `staged`: the rows are in the staging table already; `refusedLine`: the line a COPY of the
+    /// whole batch stopped at (0: none tried).
+    void CopyBatch(TPgConnection& pg, std::size_t count, std::string& message, bool staged = false,
+                   std::size_t refusedLine = 0);
     /// Sends the first `count` rows as the values-array executor would, group by group, up to the
     /// group that passes the reject limit; returns the refused rows' messages and sets
     /// `WithheldRows` to the rows after that group.
@@ -100,6 +116,14 @@ private:
     bool FRowStarted = false;
     /// The batch: each row's values.
     std::vector<std::vector<TStagedValue>> FRows;
+    /// The batch's COPY is open: its first `FStreamed` rows are sent or in `FStreamBuffer`.
+    bool FStreaming = false;
+    /// Batches sent, and those of them that were streamed in full while they filled.
+    long long FBatches = 0;
+    long long FStreamedBatches = 0;
+    bool FStreamFailed = false;
+    std::size_t FStreamed = 0;
+    std::string FStreamBuffer;
 };
 
 } // namespace kestrin

@@ -51,8 +51,8 @@ std::string Quoted(const std::string& value) {
 /// Rows of every column kind. Rows the database refuses: 7, 1002 and 2449 (check), 1234 (uuid),
 /// 1500 (key of row 1499 again, in Append and Replace), 2100 (too long for varchar(12)), 2448 (too
 /// large for numeric(12,2)), and with `emptyUuids` every odd row (an empty uuid); refused on the
-/// client: 30 (boolean word), 1600 (no number).
-std::string Corpus(int rows, bool emptyUuids = true) {
+/// client: 30 (boolean word), 1600 (no number). Without `refusals` only row 3400 is refused (check).
+std::string Corpus(int rows, bool emptyUuids = true, bool refusals = true) {
     const std::vector<std::string> texts = {"plain",
                                             "O'Brien \"q\"",
                                             "back\\slash",
@@ -83,12 +83,14 @@ std::string Corpus(int rows, bool emptyUuids = true) {
         const auto pick = [k](const std::vector<std::string>& values) {
             return values[static_cast<std::size_t>(k) % values.size()];
         };
-        const std::string id = std::to_string(k == 1500 ? 1499 : k);
-        const std::string i = k == 7 || k == 1002 || k == 2449 ? "5000" : std::to_string(k % 997);
-        const std::string vc = k == 2100 ? "far too long for it" : pick(shortTexts);
-        const std::string n = k == 1600 ? "abc" : k == 2448 ? "12345678901234.5" : pick(numerics);
-        const std::string b = k == 30 ? "maybe" : pick(booleans);
-        const std::string u = k == 1234 ? "not-a-uuid" : pick(uuids);
+        const auto bad = [refusals, k](int row) { return refusals && k == row; };
+        const std::string id = std::to_string(bad(1500) ? 1499 : k);
+        const std::string i =
+            bad(7) || bad(1002) || bad(2449) || (!refusals && k == 3400) ? "5000" : std::to_string(k % 997);
+        const std::string vc = bad(2100) ? "far too long for it" : pick(shortTexts);
+        const std::string n = bad(1600) ? "abc" : bad(2448) ? "12345678901234.5" : pick(numerics);
+        const std::string b = bad(30) ? "maybe" : pick(booleans);
+        const std::string u = bad(1234) ? "not-a-uuid" : pick(uuids);
         text += id + "," + Quoted(pick(texts)) + "," + Quoted(vc) + "," + n + "," + pick(floats) + "," + i +
                 "," + b + "," + pick(stamps) + "," + pick(stamps) + "," + pick(dates) + "," + pick(plain) +
                 "," + pick(perRecord) + "," + u + "," + Quoted(pick(bigs)) + "\n";
@@ -116,6 +118,8 @@ protected:
         bool Batched = false;
         /// Batches the database refused that were sent again as INSERT statements.
         int InsertBatches = 0;
+        /// The program's own log.
+        std::string GlobalLog;
     };
 
     TOutcome RunRoute(bool fast, const std::string& mode, int errorsToAllow, const std::string& csv,
@@ -152,6 +156,7 @@ protected:
         const std::string globalText = global.GetText();
         outcome.Batched = globalText.find("batches through a staging table") != std::string::npos ||
                           globalText.find("COPY through a staging table") != std::string::npos;
+        outcome.GlobalLog = globalText;
         for (auto at = globalText.find("rows is sent as INSERT statements"); at != std::string::npos;
              at = globalText.find("rows is sent as INSERT statements", at + 1)) {
             ++outcome.InsertBatches;
@@ -226,8 +231,21 @@ TEST_F(BulkRouteTest, EveryColumnKindAndRejectGivesTheSameResultOnBothRoutes) {
             // The rows COPY refuses are found by the lines it names; only the batch with a row
             // refused after COPY (the check of row 1002) goes back to the INSERT statements.
             EXPECT_EQ(fast.InsertBatches, 1);
+            // Every batch holds rows COPY refuses: each stream is given up, the batch staged anew
+            // from the line the stream stopped at.
+            EXPECT_NE(fast.GlobalLog.find(": 0 of 3 batches streamed while they filled"), std::string::npos);
         }
     }
+}
+
+TEST_F(BulkRouteTest, BatchesStreamWhileTheyFill) {
+    Exec("SET TimeZone = 'Europe/Berlin'");
+    // Once the first batch has opened the transaction of the next one, each batch is streamed to
+    // the server while the file is read; the last, sent at the end, too. Its row refused after COPY
+    // (a check) sends that batch back to the INSERT statements.
+    const TOutcome fast = ExpectSame("Append", 0, Corpus(3500, false, false));
+    EXPECT_NE(fast.GlobalLog.find(": 3 of 4 batches streamed while they filled"), std::string::npos);
+    EXPECT_EQ(fast.InsertBatches, 1);
 }
 
 TEST_F(BulkRouteTest, UpdateAndUpsertInBatchesGiveTheResultOfOneStatementPerRow) {
