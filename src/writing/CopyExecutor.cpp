@@ -565,13 +565,15 @@ void TCopyExecutor::CopyBatch(TPgConnection& pg, std::size_t count, std::string&
                        std::to_string(refusedCount) + " rows of a batch of " + std::to_string(count) +
                        " are refused by COPY and sent as INSERT statements");
     }
-    // A value COPY refuses is refused by the INSERT statement too, whatever came before it: each
-    // such row runs as its own statement now, for the message the statement gives.
+    // A value COPY refuses is refused by the INSERT statement too, whatever came before it: the
+    // statements of such rows run now, for the messages they give.
+    std::vector<std::pair<int, std::string>> rows;
     for (std::size_t r = 0; r < count; ++r) {
         if (refused[r]) {
-            SendOneRow(pg, FHead, RowText(r), static_cast<int>(r), message);
+            rows.emplace_back(static_cast<int>(r), RowText(r));
         }
     }
+    SendRefusedRows(pg, FHead, rows, message);
 }
 
 std::string TCopyExecutor::SendAsInserts(std::size_t count) {

@@ -3,9 +3,12 @@
 #include "pgaccess/CommitTracker.h"
 #include "pgaccess/DBConnection.h"
 #include "pgaccess/PgConnection.h"
+#include "platform/TextConv.h"
 #include "writing/SqlCreator.h"
 #include "writing/SqlText.h"
 
+#include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 namespace kestrin {
@@ -197,6 +200,12 @@ bool TDBWriteExecutor::SendOneRow(TPgConnection& pg, const std::string& head, co
     if (TryStatement(pg, single, &refusal)) {
         return true;
     }
+    AddRefusal(row, single, refusal, index, message);
+    return false;
+}
+
+void TDBWriteExecutor::AddRefusal(const std::string& row, const std::string& single,
+                                  const std::string& refusal, int index, std::string& message) {
     const auto open = row.find('(');
     const auto close = row.rfind(')');
     FailedRows += "\r\n";
@@ -207,7 +216,122 @@ bool TDBWriteExecutor::SendOneRow(TPgConnection& pg, const std::string& head, co
     std::string rowMessage = single + "\r\n" + refusal;
     message += rowMessage + "\r\n";
     FailedRowDetails.push_back({index, std::move(rowMessage), {}});
-    return false;
+}
+
+namespace {
+
+/// Leaves pipeline mode whatever happened (libpq refuses while results are unread).
+struct TPipeline {
+    PGconn* Conn;
+    explicit TPipeline(PGconn* conn) : Conn(conn) {}
+    ~TPipeline() {
+        if (PQpipelineStatus(Conn) != PQ_PIPELINE_OFF) {
+            PQexitPipelineMode(Conn);
+        }
+    }
+    TPipeline(const TPipeline&) = delete;
+    TPipeline& operator=(const TPipeline&) = delete;
+};
+
+/// Runs each statement under a savepoint that is rolled back afterwards, all in one pipeline, so
+/// nothing of them stays. Per statement: the server's refusal, or nothing when it took the
+/// statement. Raises EPgError when anything else fails (the savepoints, the connection).
+std::vector<std::optional<std::string>> Probe(TPgConnection& pg, const std::vector<std::string>& statements) {
+    PGconn* conn = pg.Handle();
+    const auto fail = [&](const std::string& what) {
+        const std::string reason = Trim(PQerrorMessage(conn));
+        return EPgError(what, reason.empty() ? "the statements could not be sent together" : reason, "");
+    };
+    if (conn == nullptr || PQenterPipelineMode(conn) != 1) {
+        throw fail("pipeline");
+    }
+    const TPipeline pipeline(conn);
+    const auto send = [&](const std::string& sql) {
+        if (PQsendQueryParams(conn, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) != 1) {
+            throw fail(sql);
+        }
+    };
+    for (const std::string& statement : statements) {
+        send("savepoint kestrin_probe");
+        send(statement);
+        if (PQpipelineSync(conn) != 1) {
+            throw fail(statement);
+        }
+        send("rollback to savepoint kestrin_probe");
+        send("release savepoint kestrin_probe");
+        if (PQpipelineSync(conn) != 1) {
+            throw fail(statement);
+        }
+    }
+    // Every result in order; a command's result is followed by a null, a sync's is not.
+    struct TOutcome {
+        ExecStatusType Status;
+        std::string Message;
+    };
+    std::vector<TOutcome> outcomes;
+    std::size_t syncs = 0;
+    int nulls = 0;
+    while (syncs < 2 * statements.size() && nulls < 2) {
+        PGresult* raw = PQgetResult(conn);
+        if (raw == nullptr) {
+            ++nulls;
+            continue;
+        }
+        nulls = 0;
+        const TPgResult result(raw);
+        const ExecStatusType status = PQresultStatus(raw);
+        if (status == PGRES_PIPELINE_SYNC) {
+            ++syncs;
+            continue;
+        }
+        outcomes.push_back({status, status == PGRES_FATAL_ERROR ? Trim(PQresultErrorMessage(raw)) : ""});
+    }
+    if (syncs < 2 * statements.size() || outcomes.size() != 4 * statements.size()) {
+        throw fail("pipeline");
+    }
+    std::vector<std::optional<std::string>> refusals;
+    for (std::size_t k = 0; k < statements.size(); ++k) {
+        const TOutcome* at = &outcomes[4 * k];
+        const bool saved = at[0].Status == PGRES_COMMAND_OK && at[2].Status == PGRES_COMMAND_OK &&
+                           at[3].Status == PGRES_COMMAND_OK;
+        if (!saved || (at[1].Status != PGRES_COMMAND_OK && at[1].Status != PGRES_FATAL_ERROR)) {
+            throw EPgError(statements[k], "the statement could not be tried under a savepoint", "");
+        }
+        if (at[1].Status == PGRES_FATAL_ERROR) {
+            refusals.emplace_back(at[1].Message.empty() ? std::string("the statement was refused")
+                                                        : at[1].Message);
+        } else {
+            refusals.emplace_back();
+        }
+    }
+    return refusals;
+}
+
+} // namespace
+
+void TDBWriteExecutor::SendRefusedRows(TPgConnection& pg, const std::string& head,
+                                       const std::vector<std::pair<int, std::string>>& rows,
+                                       std::string& message) {
+    // A few dozen statements at a time: their answers fit the connection's buffers.
+    constexpr std::size_t together = 50;
+    for (std::size_t from = 0; from < rows.size(); from += together) {
+        const std::size_t to = std::min(rows.size(), from + together);
+        std::vector<std::string> statements;
+        for (std::size_t k = from; k < to; ++k) {
+            std::string single = head + rows[k].second;
+            single.pop_back();
+            statements.push_back(std::move(single));
+        }
+        const std::vector<std::optional<std::string>> refusals = Probe(pg, statements);
+        for (std::size_t k = from; k < to; ++k) {
+            if (const auto& refusal = refusals[k - from]) {
+                AddRefusal(rows[k].second, statements[k - from], *refusal, rows[k].first, message);
+            } else {
+                // Taken after all (the probe rolled it back): it is sent on its own, to stay.
+                SendOneRow(pg, head, rows[k].second, rows[k].first, message);
+            }
+        }
+    }
 }
 
 void TDBWriteExecutor::FlushAndCloseTracker() {

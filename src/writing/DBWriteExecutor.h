@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kestrin {
@@ -73,8 +74,17 @@ public:
     /// the row is added to the failure fields at position `index` and its message to `message`.
     bool SendOneRow(TPgConnection& pg, const std::string& head, const std::string& row, int index,
                     std::string& message);
+    /// `SendOneRow` for rows the database is expected to refuse (`rows`: position and row text),
+    /// whose statements travel together: each under a savepoint rolled back afterwards, so a row
+    /// taken after all is sent again on its own, to stay.
+    void SendRefusedRows(TPgConnection& pg, const std::string& head,
+                         const std::vector<std::pair<int, std::string>>& rows, std::string& message);
 
 protected:
+    /// Adds a refused row to the failure fields and its message (its statement `single`, then the
+    /// server's `refusal`) to `message`.
+    void AddRefusal(const std::string& row, const std::string& single, const std::string& refusal, int index,
+                    std::string& message);
     TDBConnection& Query() const;
     /// Runs each statement in a transaction whose outcome survives a lost connection; made on
     /// first use for the connection of `SetQuery`.
