@@ -81,7 +81,7 @@ run_session() { # session table
     rm -f "$work/run.log"
     measure kestrin "$kestrin" "session=$1" "logfile=$work/run.log"
     echo "  rows in $2: $(sql -c "SELECT count(*) FROM $2" | tail -1)"
-    grep -E '\[error\]|\[warn\]|Total Convert Records|Maxinum|stops there' "$work/run.log" | cut -c1-300 |
+    grep -aE '\[error\]|\[warn\]|Total Convert Records|Maxinum|stops there' "$work/run.log" | cut -c1-300 |
         sed 's/^/  log: /' | head -8 || true
 }
 
@@ -147,7 +147,7 @@ case_field100m() {
 import sys
 with open(sys.argv[1], "wb") as f:
     f.write(b'id,note\n1,"')
-    chunk = b'ab""cd,ef\n' * 104857
+    chunk = b'ab""cd,ef\n' * (10 << 20)
     f.write(chunk)
     f.write(b'"\n')
     for i in range(2, 1002):
@@ -206,7 +206,7 @@ case_oddheader() {
     echo "oddheader: header names of quotes, semicolons and --"
     local f=$work/oddheader.csv
     printf '%s\n' '"a""; DROP TABLE hostile; --","b;c","--d","e'"'"'f"' '1,2,3,4' '5,6,7,8' >"$f"
-    sql -c 'DROP TABLE IF EXISTS hostile; CREATE TABLE hostile ("a""; DROP TABLE hostile; --" text, "b;c" text, "--d" text, "e'"''"'f" text)'
+    sql -c 'DROP TABLE IF EXISTS hostile; CREATE TABLE hostile ("a""; DROP TABLE hostile; --" text, "b;c" text, "--d" text, "e'"'"'f" text)'
     write_session "$work/s.ldr" "$f" hostile 'a"; DROP TABLE hostile; --###|b;c###|--d###|e'"'"'f###'
     run_session "$work/s.ldr" hostile
     sql -c "SELECT * FROM hostile ORDER BY 1" | sed 's/^/  row: /'
