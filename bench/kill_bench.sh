@@ -7,9 +7,11 @@
 # bad-row file, or among the records the log tells as not processed ("n records not processed",
 # the last n); records the log names as undecided ("m records with an unknown outcome", the m
 # before those) are all in the table or none of them, and never in the bad-row file. A run that
-# does not end within its time limit is a fault too. A run whose logon meets the stopped server
-# never starts: its log says that the logon failed, and nothing may be loaded. The first run of
-# each mode has no fault: it gives the length of a run, within which the random moments fall.
+# does not end within its time limit is a fault too. A run whose logon meets the stopped server, or
+# whose session cannot be loaded because the server stays away longer than the reconnection tries,
+# never starts: its log says why, and nothing may be loaded. A run ended by a signal is a fault.
+# The first run of each mode has no fault: it gives the length of a run, within which the random
+# moments fall.
 #
 # Usage: bench/kill_bench.sh [ROUNDS]   (default 10)
 #   KESTRIN_BIN     the program (default: the Release build, build/rel/src/kestrin)
@@ -17,7 +19,7 @@
 #   MAX_PAUSE_MS    the longest pause of the server between stop and start (default 3000)
 #   KILL_AT_MS      every kill at this moment instead of a random one (to replay a fault)
 #   KEEP_LOGS       a folder that receives each run's log (ROUND-MODE.log)
-# Exit status 1 when any run broke the accounting or hung. Not part of the test suite.
+# Exit status 1 when any run broke the accounting, hung or died. Not part of the test suite.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -98,8 +100,9 @@ def last(words):
     found = re.findall(r"(\d+) " + words, log)
     return int(found[-1]) if found else 0
 not_processed, unknown = last("records not processed"), last("records with an unknown outcome")
-# A server gone while the program logs on: the run never starts and the log says why.
-not_started = re.search(r"Can not via \w+ login database", log) is not None
+# A server gone while the program logs on, or for longer than the reconnection tries while the
+# session loads: the run never starts and the log says why.
+not_started = re.search(r"Can not via \w+ login database", log) is not None or "Start Convert" not in log
 if not_started:
     not_processed = total
 first_unknown, first_not = total - not_processed - unknown, total - not_processed
@@ -123,7 +126,7 @@ if undecided_in not in (0, unknown):
 faults += ["table holds %s again or unselected" % k for k, n in table.items() if n > 0]
 faults += ["bad-row file holds %s again or unselected" % k for k, n in bad.items() if n > 0]
 print("table %d, bad-row file %d, undecided %d (%d in the table), not processed %d%s, reconnected %d: %s" % (
-    in_table, in_bad, unknown, undecided_in, not_processed, " (logon failed)" if not_started else "",
+    in_table, in_bad, unknown, undecided_in, not_processed, " (never started)" if not_started else "",
     log.count("Reconnected to the server."),
     "OK" if not faults else "FAULT (%d) %s" % (len(faults), "; ".join(faults[:5]))))
 sys.exit(1 if faults else 0)
@@ -135,7 +138,7 @@ run() { # mode-name load-type delay-ms pause-ms
     write_session "$2"
     sql -c "TRUNCATE kill_t"
     rm -f "$bad" "$work/run.log"
-    local start status=0 us
+    local start status=0 us fault=0
     start=$(now_us)
     timeout 1800 "$kestrin" "session=$work/s.ldr" "logfile=$work/run.log" >"$work/out.txt" 2>&1 &
     local pid=$!
@@ -148,13 +151,13 @@ run() { # mode-name load-type delay-ms pause-ms
     wait "$pid" || status=$?
     us=$(($(now_us) - start))
     local line
-    line=$(check "$rows" "$work/run.log") || status=99
+    line=$(check "$rows" "$work/run.log") || fault=1
     printf '  %-7s kill at %6s ms, pause %5s ms: %6.1f s, exit %d; %s\n' "$1" \
         "$([ "$3" -ge 0 ] && echo "$3" || echo none)" "$([ "$3" -ge 0 ] && echo "$4" || echo -)" \
         "$(echo "$us / 1000000" | bc -l)" "$status" "$line"
     LAST_US=$us
     [ -z "${KEEP_LOGS:-}" ] || cp "$work/run.log" "$KEEP_LOGS/${round:-0}-$1.log" 2>/dev/null || true
-    [ "$status" -ne 124 ] && [ "$status" -ne 99 ]
+    [ "$fault" = 0 ] && [ "$status" -lt 124 ]
 }
 
 failures=0
