@@ -83,6 +83,8 @@ run_session() { # session table
     echo "  rows in $2: $(sql -c "SELECT count(*) FROM $2" | tail -1)"
     grep -aE '\[error\]|\[warn\]|Total Convert Records|Maxinum|stops there' "$work/run.log" | cut -c1-300 |
         sed 's/^/  log: /' | head -8 || true
+    # The server's reason for the first rejected row, if any.
+    grep -a -m1 -E '^ERROR:|^The value' "$work/run.log" | cut -c1-200 | sed 's/^/  log: first rejection: /' || true
 }
 
 # Reads FILE alone through the text reader.
