@@ -17,6 +17,7 @@
 #
 # Usage: bench/hostile.sh [case ...]   (default: every case)
 #   KESTRIN_BIN, KESTRIN_SHOWRECORDS_BIN   the programs (default: the Release build, build/rel)
+#   FIELD_MIB                              the size of field100m's field (default 100)
 # Needs the Release build:  cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=Release \
 #   -DKESTRIN_SANITIZE=OFF -DKESTRIN_BUILD_TESTS=OFF \
 #   -DCMAKE_CXX_FLAGS="-Wno-error=restrict -Wno-error=format-truncation"
@@ -143,13 +144,13 @@ PY
 }
 
 case_field100m() {
-    echo "field100m: a quoted field of 100 MiB, then 1,000 ordinary records"
+    echo "field100m: a quoted field of ${FIELD_MIB:-100} MiB, then 1,000 ordinary records"
     local f=$work/field100m.csv
-    python3 - "$f" <<'PY'
+    python3 - "$f" "${FIELD_MIB:-100}" <<'PY'
 import sys
 with open(sys.argv[1], "wb") as f:
     f.write(b'id,note\n1,"')
-    chunk = b'ab""cd,ef\n' * (10 << 20)
+    chunk = b'ab""cd,ef\n' * ((int(sys.argv[2]) << 20) // 10)
     f.write(chunk)
     f.write(b'"\n')
     for i in range(2, 1002):
