@@ -17,6 +17,7 @@
 #
 # Usage: bench/hostile.sh [case ...]   (default: every case)
 #   KESTRIN_BIN, KESTRIN_SHOWRECORDS_BIN   the programs (default: the Release build, build/rel)
+#   FIELD_MIB                              the size of field100m's field (default 100)
 # Needs the Release build:  cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=Release \
 #   -DKESTRIN_SANITIZE=OFF -DKESTRIN_BUILD_TESTS=OFF \
 #   -DCMAKE_CXX_FLAGS="-Wno-error=restrict -Wno-error=format-truncation"
@@ -81,8 +82,10 @@ run_session() { # session table
     rm -f "$work/run.log"
     measure kestrin "$kestrin" "session=$1" "logfile=$work/run.log"
     echo "  rows in $2: $(sql -c "SELECT count(*) FROM $2" | tail -1)"
-    grep -E '\[error\]|\[warn\]|Total Convert Records|Maxinum|stops there' "$work/run.log" | cut -c1-300 |
+    grep -aE '\[error\]|\[warn\]|Total Convert Records|Maxinum|stops there' "$work/run.log" | cut -c1-300 |
         sed 's/^/  log: /' | head -8 || true
+    # The server's reason for the first rejected row, if any.
+    grep -a -m1 -E '^ERROR:|^The value' "$work/run.log" | cut -c1-200 | sed 's/^/  log: first rejection: /' || true
 }
 
 # Reads FILE alone through the text reader.
@@ -141,13 +144,13 @@ PY
 }
 
 case_field100m() {
-    echo "field100m: a quoted field of 100 MiB, then 1,000 ordinary records"
+    echo "field100m: a quoted field of ${FIELD_MIB:-100} MiB, then 1,000 ordinary records"
     local f=$work/field100m.csv
-    python3 - "$f" <<'PY'
+    python3 - "$f" "${FIELD_MIB:-100}" <<'PY'
 import sys
 with open(sys.argv[1], "wb") as f:
     f.write(b'id,note\n1,"')
-    chunk = b'ab""cd,ef\n' * 104857
+    chunk = b'ab""cd,ef\n' * ((int(sys.argv[2]) << 20) // 10)
     f.write(chunk)
     f.write(b'"\n')
     for i in range(2, 1002):
@@ -206,7 +209,7 @@ case_oddheader() {
     echo "oddheader: header names of quotes, semicolons and --"
     local f=$work/oddheader.csv
     printf '%s\n' '"a""; DROP TABLE hostile; --","b;c","--d","e'"'"'f"' '1,2,3,4' '5,6,7,8' >"$f"
-    sql -c 'DROP TABLE IF EXISTS hostile; CREATE TABLE hostile ("a""; DROP TABLE hostile; --" text, "b;c" text, "--d" text, "e'"''"'f" text)'
+    sql -c 'DROP TABLE IF EXISTS hostile; CREATE TABLE hostile ("a""; DROP TABLE hostile; --" text, "b;c" text, "--d" text, "e'"'"'f" text)'
     write_session "$work/s.ldr" "$f" hostile 'a"; DROP TABLE hostile; --###|b;c###|--d###|e'"'"'f###'
     run_session "$work/s.ldr" hostile
     sql -c "SELECT * FROM hostile ORDER BY 1" | sed 's/^/  row: /'

@@ -91,6 +91,23 @@ void Reconnect(TDBConnection& connection, const std::string& reason, long long t
                           reason, transactionId);
 }
 
+void RunReconnecting(TDBConnection& connection, const std::function<void()>& work,
+                     const TReconnectPolicy& policy) {
+    for (int losses = 0;; ++losses) {
+        try {
+            work();
+            return;
+        } catch (const EPgError& e) {
+            // A connection closed on purpose (no handle left) is not opened behind its owner's back.
+            TPgConnection& pg = connection.Pg();
+            if (losses >= policy.Tries || pg.Handle() == nullptr || !IsConnectionLoss(pg, e)) {
+                throw;
+            }
+            Reconnect(connection, e.Message(), 0, policy);
+        }
+    }
+}
+
 TCommitTracker::TCommitTracker(TDBConnection& connection, TReconnectPolicy policy)
     : FConnection(connection), FPolicy(policy) {}
 

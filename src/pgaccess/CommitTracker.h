@@ -63,6 +63,13 @@ bool TrySaved(TPgConnection& pg, const std::function<void()>& work,
 void Reconnect(TDBConnection& connection, const std::string& reason, long long transactionId,
                const TReconnectPolicy& policy);
 
+/// Runs `work`, which only reads (the catalog, say), and when the connection is lost on the way
+/// opens it again as the policy says and runs `work` anew, at most as often as the policy tries.
+/// A statement the server refuses, or a connection that was closed rather than lost, is raised at
+/// once; EConnectionLost when reconnecting failed.
+void RunReconnecting(TDBConnection& connection, const std::function<void()>& work,
+                     const TReconnectPolicy& policy = TReconnectPolicy::Current());
+
 /// Runs units of work, each in its own transaction, on one connection. Between units a fresh
 /// transaction stays open with its id already known (the commit of one unit and the start of the
 /// next travel together), so a unit costs one round trip more than the work itself. `Close`

@@ -1,6 +1,7 @@
 #include "values/DBTableStruct.h"
 
 #include "app/Log.h"
+#include "pgaccess/CommitTracker.h"
 #include "pgaccess/DBConnection.h"
 #include "pgaccess/DBDictionary.h"
 #include "pgaccess/DBObjectFactory.h"
@@ -23,11 +24,19 @@ void TDBTableStruct::FillStruct() {
     }
     Global().Info("TDBTableStruct.FillStruct, DBType: " + DBType());
     TDBDictionary& dictionary = *FObjectFactory->GetDBDictionary();
-    FieldDBTypes = dictionary.GetDBFieldTypes(SchemaName, TableName);
-    Global().Info("TDBTableStruct.FillStruct, GetFieldDBTypes: " + SchemaName + "." + TableName);
-    const std::string sql = dictionary.GetSelectAllSql(SchemaName, TableName) + " where 1=0";
-    FetchFieldNamesAndTypes(sql);
-    Global().Info("TDBTableStruct.FillStruct, FetchFieldNamesAndTypes: " + sql);
+    const auto fill = [&] {
+        FieldDBTypes = dictionary.GetDBFieldTypes(SchemaName, TableName);
+        Global().Info("TDBTableStruct.FillStruct, GetFieldDBTypes: " + SchemaName + "." + TableName);
+        const std::string sql = dictionary.GetSelectAllSql(SchemaName, TableName) + " where 1=0";
+        FetchFieldNamesAndTypes(sql);
+        Global().Info("TDBTableStruct.FillStruct, FetchFieldNamesAndTypes: " + sql);
+    };
+    // A server that restarts while a run prepares costs the run a reconnection, not the run.
+    if (TDBConnection* connection = FObjectFactory->GetConnection()) {
+        RunReconnecting(*connection, fill);
+    } else {
+        fill();
+    }
 }
 
 void TDBTableStruct::FetchFieldNamesAndTypes(const std::string& sql) {

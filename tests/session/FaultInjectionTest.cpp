@@ -178,6 +178,32 @@ TEST_F(FaultInjectionTest, ServerStoppedAtAnyMomentKeepsEveryRecordInOnePlace) {
     }
 }
 
+// The server stops before the run has read the table's structure (while the session loads) and
+// comes back a moment later: the run reconnects, says so, and loads every record.
+TEST_F(FaultInjectionTest, ServerStoppedWhileTheRunPreparesIsReconnected) {
+    for (const TModeCase& mode : {Modes[0], Modes[2]}) {
+        SCOPED_TRACE(mode.Name);
+        Factory->GetConnection()->Pg().Exec("TRUNCATE t");
+        const std::string session = SessionFile(mode.LoadType, 1000);
+        Server.StopImmediate();
+        std::thread restart([this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            Server.Start();
+        });
+        TMemoryLogAppender prepareLog;
+        {
+            const TScopedAppender scoped(Global(), prepareLog);
+            EXPECT_TRUE(Run(session));
+        }
+        restart.join();
+        const TRunAccount run = Account(1000);
+        EXPECT_TRUE(EveryRecordOnce(run));
+        EXPECT_EQ(run.Table.size(), 1000u);
+        EXPECT_NE(prepareLog.GetText().find("Connection to the server lost"), std::string::npos);
+        EXPECT_NE(prepareLog.GetText().find("Reconnected to the server."), std::string::npos);
+    }
+}
+
 // The backend of the run is ended by an administrator: the run reconnects and goes on.
 TEST_F(FaultInjectionTest, TerminatedBackendIsReplacedAndTheRunGoesOn) {
     for (const TModeCase& mode : {Modes[0], Modes[2]}) {
