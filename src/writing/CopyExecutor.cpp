@@ -10,8 +10,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
+#include <iterator>
 #include <map>
 #include <stdexcept>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kestrin {
 
@@ -21,26 +26,51 @@ std::atomic<int> StageCounter{0};
 
 } // namespace
 
-/// Appends `text` in COPY's text format: backslash, tab, line feed and carriage return escaped.
-void AppendCopyText(std::string& out, const std::string& text) {
-    for (const char c : text) {
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            out += c;
+namespace {
+
+bool IsCopySpecial(char c) {
+    return c == '\\' || c == '\t' || c == '\n' || c == '\r';
+}
+
+/// The first of the four characters COPY's text format escapes at or after `from`, or the size.
+std::size_t FindCopySpecial(std::string_view text, std::size_t from) {
+    const char* const data = text.data();
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i carriageReturn = _mm_set1_epi8('\r');
+    for (; i + 16 <= text.size(); i += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const __m128i hit =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, backslash), _mm_cmpeq_epi8(c, tab)),
+                         _mm_or_si128(_mm_cmpeq_epi8(c, lineFeed), _mm_cmpeq_epi8(c, carriageReturn)));
+        if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit)); mask != 0) {
+            return i + static_cast<std::size_t>(__builtin_ctz(mask));
         }
     }
+#endif
+    while (i < text.size() && !IsCopySpecial(data[i])) {
+        ++i;
+    }
+    return i;
+}
+
+} // namespace
+
+/// Appends `text` in COPY's text format: backslash, tab, line feed and carriage return escaped.
+void AppendCopyText(std::string& out, std::string_view text) {
+    // Most values hold none of the four: they go in one piece.
+    std::size_t from = 0;
+    for (std::size_t at = FindCopySpecial(text, 0); at < text.size(); at = FindCopySpecial(text, from)) {
+        const char c = text[at];
+        out.append(text.data() + from, at - from);
+        out += '\\';
+        out += c == '\\' ? '\\' : c == '\t' ? 't' : c == '\n' ? 'n' : 'r';
+        from = at + 1;
+    }
+    out.append(text.data() + from, text.size() - from);
 }
 
 namespace {
@@ -220,8 +250,18 @@ bool TCopyExecutor::PrepareStaging(std::string& reason) {
 }
 
 void TCopyExecutor::NewRecord() {
-    FCurrent.assign(FieldNames().size(), TStagedValue{});
-    FValueSet.assign(FieldNames().size(), false);
+    const std::size_t width = FieldNames().size();
+    if (FCurrent.size() != width && !FSpareRows.empty()) {
+        // A row of a batch sent before: its values' storage is used again.
+        FCurrent = std::move(FSpareRows.back());
+        FSpareRows.pop_back();
+    }
+    FCurrent.resize(width);
+    for (TStagedValue& value : FCurrent) {
+        value.Kind = TStagedValue::TKind::Null;
+        value.Text.clear();
+    }
+    FValueSet.assign(width, false);
     FRowStarted = false;
 }
 
@@ -232,12 +272,14 @@ void TCopyExecutor::SetValue(int, int fieldIndex, const std::string& value) {
     }
     const auto i = static_cast<std::size_t>(fieldIndex);
     try {
-        TStagedValue staged = SqlCreator().StageValue(i, value);
-        FRowStarted = true;
         if (i < FCurrent.size()) {
-            FCurrent[i] = std::move(staged);
+            SqlCreator().StageValueInto(i, value, FCurrent[i]);
             FValueSet[i] = true;
+        } else {
+            // Read all the same, so that a value the column cannot take is refused.
+            SqlCreator().StageValue(i, value);
         }
+        FRowStarted = true;
     } catch (...) {
         NewRecord();
         throw;
@@ -256,7 +298,9 @@ void TCopyExecutor::Execute(int rowIndex) {
     }
 }
 
-void TCopyExecutor::Finish() { FlushAndCloseTracker(); }
+void TCopyExecutor::Finish() {
+    FlushAndCloseTracker();
+}
 
 void TCopyExecutor::FlushPending() {
     if (!FRows.empty()) {
@@ -274,9 +318,11 @@ void TCopyExecutor::SettleGroups() {
 
 std::string TCopyExecutor::CopyData(std::size_t count) const {
     std::string data;
-    data.reserve(count * 64);
+    // Room for rows as long as the longest batch's so far, so that the text is seldom moved.
+    data.reserve(count * FCopyRowBytes);
     for (std::size_t r = 0; r < count; ++r) {
-        data += std::to_string(r);
+        char number[24];
+        data.append(number, std::to_chars(number, number + sizeof number, r).ptr);
         for (const TStagedValue& value : FRows[r]) {
             data += '\t';
             if (value.Kind == TStagedValue::TKind::Null) {
@@ -286,6 +332,9 @@ std::string TCopyExecutor::CopyData(std::size_t count) const {
             }
         }
         data += '\n';
+    }
+    if (count > 0) {
+        FCopyRowBytes = std::max<std::size_t>(FCopyRowBytes, data.size() / count + 16);
     }
     return data;
 }
@@ -328,7 +377,9 @@ void TCopyExecutor::Send(std::size_t count) {
     std::string message;
     bool sent = false;
     const auto forget = [this](std::size_t n) {
-        FRows.erase(FRows.begin(), FRows.begin() + static_cast<std::ptrdiff_t>(std::min(n, FRows.size())));
+        const auto end = FRows.begin() + static_cast<std::ptrdiff_t>(std::min(n, FRows.size()));
+        std::move(FRows.begin(), end, std::back_inserter(FSpareRows));
+        FRows.erase(FRows.begin(), end);
     };
     if (FUseCopy) {
         const std::string data = CopyData(count);

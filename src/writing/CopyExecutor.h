@@ -7,6 +7,7 @@
 #include "writing/SqlCreator.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrin {
@@ -14,7 +15,7 @@ namespace kestrin {
 class TPgConnection;
 
 /// Appends `text` in COPY's text format: backslash, tab, line feed and carriage return escaped.
-void AppendCopyText(std::string& out, const std::string& text);
+void AppendCopyText(std::string& out, std::string_view text);
 /// Runs `sql` (a COPY ... FROM STDIN) and streams `data` to it; raises EPgError when the server
 /// refuses the statement or the data. The connection is ready for the next statement afterwards.
 void CopyIn(TPgConnection& pg, const std::string& sql, const std::string& data);
@@ -81,6 +82,10 @@ private:
     bool FRowStarted = false;
     /// The batch: each row's values.
     std::vector<std::vector<TStagedValue>> FRows;
+    /// Rows of batches already sent, kept for their storage (see NewRecord).
+    std::vector<std::vector<TStagedValue>> FSpareRows;
+    /// Bytes a row of COPY's text format took in the longest batch so far, and a little more.
+    mutable std::size_t FCopyRowBytes = 64;
 };
 
 } // namespace kestrin
