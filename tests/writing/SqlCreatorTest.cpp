@@ -264,6 +264,7 @@ TEST(SqlCreatorTest, ShortCutsStageAsTheGeneralReading) {
         {"at", "timestamp without time zone", TFieldType::ftDateTime, kFormat},
         {"clock", "timestamp without time zone", TFieldType::ftDateTime, "MM/DD/YYYY HH12:MI:SS AM"},
         {"each", "timestamp without time zone", TFieldType::ftDateTime, " detect per record"},
+        {"fine", "timestamp without time zone", TFieldType::ftDateTime, "YYYY-MM-DD HH24:MI:SS.US"},
         {"flag", "boolean", TFieldType::ftBoolean},
         {"note", "text", TFieldType::ftString},
         {"raw", "bytea", TFieldType::ftBlob}};
@@ -276,6 +277,7 @@ TEST(SqlCreatorTest, ShortCutsStageAsTheGeneralReading) {
          "", "2019-03-04\r\n10:11:12", "it's", "now", "0000-00-00 00:00:00.0", "(null)", "None", "-"},
         {"03/04/2019 10:11:12 PM", "03/04/2019 10:11:12", "1900-01-01"},
         {"2019-03-04 10:11:12", "04.03.2019", "noon"},
+        {"2019-03-04 10:11:12.1234567", "2019-12-31 23:59:59.99999999", "2019-03-04 10:11:12.5"},
         {"true", "FALSE", " yes ", "t", "1", "0", "2.5", "maybe", "", "null", "N/A", "\xe6\x98\xaf", "none",
          "off"},
         {"plain", "null", "NULL", "(null)", "none", "None", "tab\there", std::string("a\0b", 3), "",
