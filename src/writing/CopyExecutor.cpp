@@ -14,6 +14,7 @@
 #include <iterator>
 #include <map>
 #include <stdexcept>
+#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -290,6 +291,7 @@ void TCopyExecutor::Execute(int rowIndex) {
     FRowIndex = rowIndex;
     // A column the record has no value for stays null (its slot was reset by NewRecord).
     FRows.push_back(std::move(FCurrent));
+    AddCopyRow();
     NewRecord();
     const int group = TValuesArrayExecutor::GroupSize;
     if (static_cast<int>(FRows.size()) >=
@@ -316,22 +318,63 @@ void TCopyExecutor::SettleGroups() {
     }
 }
 
-std::string TCopyExecutor::CopyData(std::size_t count) const {
-    std::string data;
-    // Room for rows as long as the longest batch's so far, so that the text is seldom moved.
-    data.reserve(count * FCopyRowBytes);
-    for (std::size_t r = 0; r < count; ++r) {
-        char number[24];
-        data.append(number, std::to_chars(number, number + sizeof number, r).ptr);
-        for (const TStagedValue& value : FRows[r]) {
-            data += '\t';
-            if (value.Kind == TStagedValue::TKind::Null) {
-                data += "\\N";
-            } else {
-                AppendCopyText(data, value.Text);
-            }
+namespace {
+
+/// Row `index` of a batch in COPY's text format: its number, then its values, each after a tab.
+void AppendCopyRow(std::string& out, std::size_t index, const std::vector<TStagedValue>& row) {
+    char number[24];
+    out.append(number, std::to_chars(number, number + sizeof number, index).ptr);
+    for (const TStagedValue& value : row) {
+        out += '\t';
+        if (value.Kind == TStagedValue::TKind::Null) {
+            out += "\\N";
+        } else {
+            AppendCopyText(out, value.Text);
         }
-        data += '\n';
+    }
+    out += '\n';
+}
+
+constexpr std::size_t kNoCopyText = static_cast<std::size_t>(-1);
+
+} // namespace
+
+void TCopyExecutor::AddCopyRow() {
+    if (!FUseCopy) {
+        return;
+    }
+    if (FRows.size() == 1) {
+        FCopyText.clear();
+        FCopyText.reserve(FCopyRowBytes * static_cast<std::size_t>(std::max(1, BatchRows)));
+        FCopyRows = 0;
+    }
+    // The row is rendered while its values are fresh in the cache, unless rows before it were
+    // dropped from the text (CopyData then renders the batch).
+    if (FCopyRows + 1 == FRows.size()) {
+        AppendCopyRow(FCopyText, FCopyRows, FRows.back());
+        ++FCopyRows;
+    }
+}
+
+void TCopyExecutor::DropRows(std::size_t count) {
+    const auto end = FRows.begin() + static_cast<std::ptrdiff_t>(std::min(count, FRows.size()));
+    std::move(FRows.begin(), end, std::back_inserter(FSpareRows));
+    FRows.erase(FRows.begin(), end);
+    // The rows left are numbered anew from 0 when they are sent.
+    FCopyRows = FRows.empty() ? 0 : kNoCopyText;
+}
+
+std::string TCopyExecutor::CopyData(std::size_t count) {
+    std::string data;
+    if (count > 0 && count == FRows.size() && FCopyRows == count) {
+        data = std::exchange(FCopyText, {});
+        FCopyRows = kNoCopyText;
+    } else {
+        // Room for rows as long as the longest batch's so far, so that the text is seldom moved.
+        data.reserve(count * FCopyRowBytes);
+        for (std::size_t r = 0; r < count; ++r) {
+            AppendCopyRow(data, r, FRows[r]);
+        }
     }
     if (count > 0) {
         FCopyRowBytes = std::max<std::size_t>(FCopyRowBytes, data.size() / count + 16);
@@ -376,11 +419,7 @@ void TCopyExecutor::Send(std::size_t count) {
     WithheldRows = 0;
     std::string message;
     bool sent = false;
-    const auto forget = [this](std::size_t n) {
-        const auto end = FRows.begin() + static_cast<std::ptrdiff_t>(std::min(n, FRows.size()));
-        std::move(FRows.begin(), end, std::back_inserter(FSpareRows));
-        FRows.erase(FRows.begin(), end);
-    };
+    const auto forget = [this](std::size_t n) { DropRows(n); };
     if (FUseCopy) {
         const std::string data = CopyData(count);
         try {

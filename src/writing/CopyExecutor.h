@@ -62,7 +62,12 @@ private:
     /// Builds the staging table and the move statement; false (with the reason) when it cannot.
     bool PrepareStaging(std::string& reason);
     /// The first `count` rows in COPY's text format.
-    std::string CopyData(std::size_t count) const;
+    std::string CopyData(std::size_t count);
+    /// Renders the row just added to the batch into FCopyText while that text holds every row
+    /// before it.
+    void AddCopyRow();
+    /// Drops the first `count` rows of the batch, keeping their storage for later rows.
+    void DropRows(std::size_t count);
     /// Sends the first `count` rows as the values-array executor would, group by group, up to the
     /// group that passes the reject limit; returns the refused rows' messages and sets
     /// `WithheldRows` to the rows after that group.
@@ -85,7 +90,11 @@ private:
     /// Rows of batches already sent, kept for their storage (see NewRecord).
     std::vector<std::vector<TStagedValue>> FSpareRows;
     /// Bytes a row of COPY's text format took in the longest batch so far, and a little more.
-    mutable std::size_t FCopyRowBytes = 64;
+    std::size_t FCopyRowBytes = 64;
+    /// The batch's first FCopyRows rows in COPY's text format (all of them unless rows were
+    /// dropped while others stayed; the count is then no row count at all).
+    std::string FCopyText;
+    std::size_t FCopyRows = 0;
 };
 
 } // namespace kestrin
