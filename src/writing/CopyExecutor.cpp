@@ -256,6 +256,21 @@ void TCopyExecutor::NewRecord() {
         // A row of a batch sent before: its values' storage is used again.
         FCurrent = std::move(FSpareRows.back());
         FSpareRows.pop_back();
+        // That storage has mostly left the cache since: the values of the row after next and the
+        // texts of the next row are fetched ahead.
+        const std::size_t spare = FSpareRows.size();
+        if (spare >= 2) {
+            const std::vector<TStagedValue>& later = FSpareRows[spare - 2];
+            const char* const bytes = reinterpret_cast<const char*>(later.data());
+            for (std::size_t at = 0; at < later.size() * sizeof(TStagedValue); at += 64) {
+                __builtin_prefetch(bytes + at, 1);
+            }
+        }
+        if (spare >= 1) {
+            for (const TStagedValue& value : FSpareRows[spare - 1]) {
+                __builtin_prefetch(value.Text.data(), 1);
+            }
+        }
     }
     FCurrent.resize(width);
     for (TStagedValue& value : FCurrent) {

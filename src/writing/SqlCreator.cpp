@@ -516,12 +516,12 @@ void TSqlCreator::StageValueInto(std::size_t i, std::string_view value, TStagedV
 bool TSqlCreator::StageCommonValue(const TRenderColumn& column, std::size_t i, std::string_view value,
                                    TStagedValue& staged) {
     using TKind = TStagedValue::TKind;
-    // A NUL byte is refused, and a value that stands for null is turned into "null", by the
-    // general reading.
-    if (value.find('\0') != std::string_view::npos || value == "(null)" ||
-        (column.NullIf && SameTextAscii(value, *column.NullIf))) {
+    // A value that stands for null is turned into "null", and one with a NUL byte refused, by the
+    // general reading (a plain number has no NUL byte).
+    if (value == "(null)" || (column.NullIf && SameTextAscii(value, *column.NullIf))) {
         return false;
     }
+    const auto hasNul = [&] { return value.find('\0') != std::string_view::npos; };
     const auto set = [&](TKind kind, std::string_view text) {
         staged.Kind = kind;
         staged.Text.assign(text);
@@ -531,14 +531,14 @@ bool TSqlCreator::StageCommonValue(const TRenderColumn& column, std::size_t i, s
         // The general reading cleans quotes before "&" and line breaks, lowers the letters for the
         // empty-date and keyword tests and hands the value to a parser that keeps it.
         if (!column.DateAsIs || !FDateKeyword.empty() ||
-            value.find_first_of("'\r\n") != std::string_view::npos) {
+            value.find_first_of("'\r\n") != std::string_view::npos || hasNul()) {
             return false;
         }
         return IsEmptyDateAnyCase(TrimView(value)) ? set(TKind::Null, {}) : set(TKind::Quoted, value);
     }
     if (column.Boolean) {
         // A yes/no word is never one of the texts that stand for null.
-        const std::optional<bool> flag = ReadBooleanWord(value);
+        const std::optional<bool> flag = hasNul() ? std::nullopt : ReadBooleanWord(value);
         if (!flag) {
             return false;
         }
@@ -553,7 +553,7 @@ bool TSqlCreator::StageCommonValue(const TRenderColumn& column, std::size_t i, s
         }
         return set(TKind::Bare, value);
     }
-    if (column.Bytea) {
+    if (column.Bytea || hasNul()) {
         return false;
     }
     return value == "null" ? set(TKind::Null, {}) : set(TKind::Quoted, value);
