@@ -633,9 +633,10 @@ void TGridDataConverter::Next() {
 void TGridDataConverter::ConvertOneRecord() {
     DataWriter->NewRecord();
     for (int i = 0; i < FieldCount; ++i) {
-        std::string value;
+        // A view of the reader's record, which stays put until the next record is read.
+        std::string_view value;
         try {
-            value = std::string(DataReader->FilteredValue(i));
+            value = DataReader->FilteredValue(i);
         } catch (const std::exception& e) {
             Global().Debug("TGridDataConverter.ConvertOneRecord DataReader.FilteredValue(" +
                            std::to_string(i) + ")");
@@ -647,10 +648,11 @@ void TGridDataConverter::ConvertOneRecord() {
         try {
             DataWriter->SetValue(i, value);
         } catch (const std::exception& e) {
+            const std::string text(value);
             Global().Debug("TGridDataConverter.ConvertOneRecord DataWriter.SetValue(" + std::to_string(i) +
                            ")");
             if (!SettleBeforeRecordError()) {
-                SetValueError(i, value, e);
+                SetValueError(i, text, e);
             }
             return;
         }

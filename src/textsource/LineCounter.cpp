@@ -118,15 +118,28 @@ std::int64_t CountByteLineEnds(const unsigned char* p, std::size_t n, bool& pend
             const __m128i anyCr = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v0, cr), _mm_cmpeq_epi8(v1, cr)),
                                                _mm_or_si128(_mm_cmpeq_epi8(v2, cr), _mm_cmpeq_epi8(v3, cr)));
             if (_mm_movemask_epi8(anyCr) != 0) {
-                for (std::size_t k = i; k < i + 64; ++k) {
-                    if (p[k] == '\r') {
-                        if (k + 1 < n) {
-                            ends += p[k + 1] != '\n' ? 1 : 0;
-                        } else {
-                            pendingCr = true;
-                        }
-                    }
+                // A CR ends a line unless an LF follows it (a file written with CR LF has a CR in
+                // almost every round): bit k of each mask stands for byte i + k.
+                const auto bits = [](__m128i a, __m128i b, __m128i c, __m128i d) {
+                    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(a))) |
+                           static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(b))) << 16 |
+                           static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(c))) << 32 |
+                           static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(d))) << 48;
+                };
+                const std::uint64_t crs = bits(_mm_cmpeq_epi8(v0, cr), _mm_cmpeq_epi8(v1, cr),
+                                               _mm_cmpeq_epi8(v2, cr), _mm_cmpeq_epi8(v3, cr));
+                std::uint64_t lfAfter = bits(_mm_cmpeq_epi8(v0, lf), _mm_cmpeq_epi8(v1, lf),
+                                             _mm_cmpeq_epi8(v2, lf), _mm_cmpeq_epi8(v3, lf)) >>
+                                        1;
+                std::uint64_t alone = crs;
+                if (i + 64 < n) {
+                    lfAfter |= static_cast<std::uint64_t>(p[i + 64] == '\n') << 63;
+                } else if (crs >> 63 != 0) {
+                    // The buffer's last byte: the next buffer tells.
+                    pendingCr = true;
+                    alone &= ~(std::uint64_t{1} << 63);
                 }
+                ends += __builtin_popcountll(alone & ~lfAfter);
             }
         }
         const __m128i sums = _mm_sad_epu8(acc, _mm_setzero_si128());

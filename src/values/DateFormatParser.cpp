@@ -128,17 +128,33 @@ std::string TDateFormatParser::NormalizeValue(std::string_view value, std::strin
     FRequestedFormat = format;
     if (AsciiLower(format) == DetectPerRecordFormat) {
         FResolvedFormat = FDetector.Detect(value);
-    } else if (auto name = FormatNameOf(format)) {
-        FResolvedFormat = std::move(*name);
     } else {
-        FResolvedFormat = format;
+        FResolvedFormat = FixedFormatName(format);
     }
-    if (FResolvedFormat == "Excel DateTime" || FResolvedFormat == "Excel Date" ||
-        FResolvedFormat == "Excel Time") {
+    if (IsSerialFormatName(FResolvedFormat)) {
         ConvertSerialNumber();
     }
     NormalizeForDB();
     return FCurrentValue;
+}
+
+bool TDateFormatParser::KeepsValues(std::string_view format) {
+    if (AsciiLower(format) == DetectPerRecordFormat) {
+        return false;
+    }
+    const std::string name = FixedFormatName(format);
+    return !IsSerialFormatName(name) && !NormalizesForDB(name);
+}
+
+std::string TDateFormatParser::FixedFormatName(std::string_view format) {
+    if (auto name = FormatNameOf(format)) {
+        return std::move(*name);
+    }
+    return std::string(format);
+}
+
+bool TDateFormatParser::IsSerialFormatName(std::string_view name) {
+    return name == "Excel DateTime" || name == "Excel Date" || name == "Excel Time";
 }
 
 void TDateFormatParser::ConvertSerialNumber() {

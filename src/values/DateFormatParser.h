@@ -74,6 +74,9 @@ protected:
     virtual void AddSpecialFormats() {}
     /// Slot 3: the dialect's clean-up of the current value under the resolved format name.
     virtual void NormalizeForDB() {}
+    /// Whether NormalizeForDB may change a value of the resolved format name `name`; a dialect
+    /// that cleans values says for which names.
+    virtual bool NormalizesForDB(std::string_view) const { return false; }
 
 public:
     /// Slot 4: the database format of a format name. Here the name itself.
@@ -91,6 +94,10 @@ public:
     /// the years 1 to 9999, an ISODate format's text without its ISODate("...") wrapper), which
     /// would otherwise be read as some other date.
     std::string NormalizeValue(std::string_view value, std::string_view format);
+    /// True when NormalizeValue gives every value of column format `format` back as it is, so
+    /// that a caller may skip it: a format that is neither "detect per record" nor a spreadsheet
+    /// format and whose values the dialect's NormalizeForDB leaves alone.
+    bool KeepsValues(std::string_view format);
     /// The format name of a value, or "Cannot Detect". Empties the translation caches first.
     std::string Detect(std::string_view value);
     /// The database format of "yyyy-mm-dd hh24:mi:ss".
@@ -141,6 +148,10 @@ protected:
 
 private:
     void BuildDBFormatMap();
+    /// The format name NormalizeValue reads values of `format` in, for any format but "detect per
+    /// record".
+    std::string FixedFormatName(std::string_view format);
+    static bool IsSerialFormatName(std::string_view name);
     void ConvertSerialNumber();
     const TPcreRegex& CompiledFormat(const std::string& expression);
 

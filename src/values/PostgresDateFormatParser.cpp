@@ -62,17 +62,41 @@ std::string TPostgresDateFormatParser::ToDBParamFormat(std::string_view format) 
     return ReplaceAll(result, "TZR", "");
 }
 
+namespace {
+
+/// The clean-ups NormalizeForDB makes of the values of a format name.
+struct TCleanUps {
+    bool AmPm = false;
+    bool Month = false;
+    bool IsoDate = false;
+    bool TimeZone = false;
+    bool Fraction = false;
+
+    explicit TCleanUps(std::string_view name)
+        : AmPm(Contains(name, "AM")), Month(Contains(UpperAscii(name), "MON")),
+          IsoDate(Contains(name, "ISODate")), TimeZone(Contains(name, "TZR") || IsoDate),
+          Fraction(Contains(name, "ffffff")) {}
+
+    bool Any() const { return AmPm || Month || IsoDate || TimeZone || Fraction; }
+};
+
+} // namespace
+
+bool TPostgresDateFormatParser::NormalizesForDB(std::string_view name) const {
+    return TCleanUps(name).Any();
+}
+
 void TPostgresDateFormatParser::NormalizeForDB() {
-    const std::string& name = ResolvedFormat();
+    const TCleanUps cleanUps(ResolvedFormat());
     std::string& value = CurrentValue();
-    if (Contains(name, "AM")) {
+    if (cleanUps.AmPm) {
         TranslateLocalAmPm();
     }
-    if (Contains(UpperAscii(name), "MON")) {
+    if (cleanUps.Month) {
         TranslateLocalMonth();
         AbbreviateMonthNames();
     }
-    if (Contains(name, "ISODate")) {
+    if (cleanUps.IsoDate) {
         // The detector accepts the wrapper in any letter case, so it is looked for in any case.
         constexpr std::string_view opening = "ISODATE(\"";
         const std::string upperValue = UpperAscii(value);
@@ -83,10 +107,10 @@ void TPostgresDateFormatParser::NormalizeForDB() {
         }
         value = value.substr(begin + opening.size(), end - begin - opening.size());
     }
-    if (Contains(name, "TZR") || Contains(name, "ISODate")) {
+    if (cleanUps.TimeZone) {
         DropTimeZone();
     }
-    if (Contains(name, "ffffff")) {
+    if (cleanUps.Fraction) {
         RoundFractionToMicroseconds();
     }
 }

@@ -21,6 +21,7 @@ public:
 
 protected:
     void NormalizeForDB() override;
+    bool NormalizesForDB(std::string_view name) const override;
 
 private:
     void DropTimeZone();

@@ -10,10 +10,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kestrin {
 
@@ -23,26 +28,51 @@ std::atomic<int> StageCounter{0};
 
 } // namespace
 
-/// Appends `text` in COPY's text format: backslash, tab, line feed and carriage return escaped.
-void AppendCopyText(std::string& out, const std::string& text) {
-    for (const char c : text) {
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            out += c;
+namespace {
+
+bool IsCopySpecial(char c) {
+    return c == '\\' || c == '\t' || c == '\n' || c == '\r';
+}
+
+/// The first of the four characters COPY's text format escapes at or after `from`, or the size.
+std::size_t FindCopySpecial(std::string_view text, std::size_t from) {
+    const char* const data = text.data();
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i carriageReturn = _mm_set1_epi8('\r');
+    for (; i + 16 <= text.size(); i += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const __m128i hit =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, backslash), _mm_cmpeq_epi8(c, tab)),
+                         _mm_or_si128(_mm_cmpeq_epi8(c, lineFeed), _mm_cmpeq_epi8(c, carriageReturn)));
+        if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit)); mask != 0) {
+            return i + static_cast<std::size_t>(__builtin_ctz(mask));
         }
     }
+#endif
+    while (i < text.size() && !IsCopySpecial(data[i])) {
+        ++i;
+    }
+    return i;
+}
+
+} // namespace
+
+/// Appends `text` in COPY's text format: backslash, tab, line feed and carriage return escaped.
+void AppendCopyText(std::string& out, std::string_view text) {
+    // Most values hold none of the four: they go in one piece.
+    std::size_t from = 0;
+    for (std::size_t at = FindCopySpecial(text, 0); at < text.size(); at = FindCopySpecial(text, from)) {
+        const char c = text[at];
+        out.append(text.data() + from, at - from);
+        out += '\\';
+        out += c == '\\' ? '\\' : c == '\t' ? 't' : c == '\n' ? 'n' : 'r';
+        from = at + 1;
+    }
+    out.append(text.data() + from, text.size() - from);
 }
 
 namespace {
@@ -378,8 +408,33 @@ bool TCopyExecutor::PrepareStaging(std::string& reason) {
 }
 
 void TCopyExecutor::NewRecord() {
-    FCurrent.assign(FieldNames().size(), TStagedValue{});
-    FValueSet.assign(FieldNames().size(), false);
+    const std::size_t width = FieldNames().size();
+    if (FCurrent.size() != width && !FSpareRows.empty()) {
+        // A row of a batch sent before: its values' storage is used again.
+        FCurrent = std::move(FSpareRows.back());
+        FSpareRows.pop_back();
+        // That storage has mostly left the cache since: the values of the row after next and the
+        // texts of the next row are fetched ahead.
+        const std::size_t spare = FSpareRows.size();
+        if (spare >= 2) {
+            const std::vector<TStagedValue>& later = FSpareRows[spare - 2];
+            const char* const bytes = reinterpret_cast<const char*>(later.data());
+            for (std::size_t at = 0; at < later.size() * sizeof(TStagedValue); at += 64) {
+                __builtin_prefetch(bytes + at, 1);
+            }
+        }
+        if (spare >= 1) {
+            for (const TStagedValue& value : FSpareRows[spare - 1]) {
+                __builtin_prefetch(value.Text.data(), 1);
+            }
+        }
+    }
+    FCurrent.resize(width);
+    for (TStagedValue& value : FCurrent) {
+        value.Kind = TStagedValue::TKind::Null;
+        value.Text.clear();
+    }
+    FValueSet.assign(width, false);
     FRowStarted = false;
 }
 
@@ -390,12 +445,14 @@ void TCopyExecutor::SetValue(int, int fieldIndex, const std::string& value) {
     }
     const auto i = static_cast<std::size_t>(fieldIndex);
     try {
-        TStagedValue staged = SqlCreator().StageValue(i, value);
-        FRowStarted = true;
         if (i < FCurrent.size()) {
-            FCurrent[i] = std::move(staged);
+            SqlCreator().StageValueInto(i, value, FCurrent[i]);
             FValueSet[i] = true;
+        } else {
+            // Read all the same, so that a value the column cannot take is refused.
+            SqlCreator().StageValue(i, value);
         }
+        FRowStarted = true;
     } catch (...) {
         NewRecord();
         throw;
@@ -448,9 +505,13 @@ void TCopyExecutor::SettleGroups() {
     }
 }
 
-void TCopyExecutor::AppendCopyRow(std::string& out, std::size_t r) const {
-    out += std::to_string(r);
-    for (const TStagedValue& value : FRows[r]) {
+namespace {
+
+/// Row `index` of a batch in COPY's text format: its number, then its values, each after a tab.
+void AppendCopyRow(std::string& out, std::size_t index, const std::vector<TStagedValue>& row) {
+    char number[24];
+    out.append(number, std::to_chars(number, number + sizeof number, index).ptr);
+    for (const TStagedValue& value : row) {
         out += '\t';
         if (value.Kind == TStagedValue::TKind::Null) {
             out += "\\N";
@@ -461,11 +522,23 @@ void TCopyExecutor::AppendCopyRow(std::string& out, std::size_t r) const {
     out += '\n';
 }
 
-std::string TCopyExecutor::CopyData(std::size_t begin, std::size_t end) const {
+} // namespace
+
+void TCopyExecutor::DropRows(std::size_t count) {
+    const auto end = FRows.begin() + static_cast<std::ptrdiff_t>(std::min(count, FRows.size()));
+    std::move(FRows.begin(), end, std::back_inserter(FSpareRows));
+    FRows.erase(FRows.begin(), end);
+}
+
+std::string TCopyExecutor::CopyData(std::size_t begin, std::size_t end) {
     std::string data;
-    data.reserve((end - begin) * 64);
+    // Room for rows as long as the longest batch's so far, so that the text is seldom moved.
+    data.reserve((end - begin) * FCopyRowBytes);
     for (std::size_t r = begin; r < end; ++r) {
-        AppendCopyRow(data, r);
+        AppendCopyRow(data, r, FRows[r]);
+    }
+    if (end > begin) {
+        FCopyRowBytes = std::max<std::size_t>(FCopyRowBytes, data.size() / (end - begin) + 16);
     }
     return data;
 }
@@ -501,7 +574,7 @@ void TCopyExecutor::StreamLastRow() {
         FStreamFailed = true;
         return;
     }
-    AppendCopyRow(FStreamBuffer, r);
+    AppendCopyRow(FStreamBuffer, r, FRows[r]);
     ++FStreamed;
     if (FStreamBuffer.size() >= chunk) {
         FStreamFailed = PQputCopyData(Query().Pg().Handle(), FStreamBuffer.data(),
@@ -522,7 +595,6 @@ bool TCopyExecutor::EndStream(std::size_t count, std::size_t& refusedLine) {
         whole = PQputCopyData(conn, FStreamBuffer.data(), static_cast<int>(FStreamBuffer.size())) == 1;
     }
     FStreamBuffer.clear();
-    FStreamBuffer.shrink_to_fit();
     bool staged = PQputCopyEnd(conn, whole ? nullptr : "the batch is staged anew") == 1 && whole;
     while (PGresult* raw = PQgetResult(conn)) {
         TPgResult result(raw);
@@ -608,9 +680,7 @@ void TCopyExecutor::Send(std::size_t count) {
     WithheldRows = 0;
     std::string message;
     bool sent = false;
-    const auto forget = [this](std::size_t n) {
-        FRows.erase(FRows.begin(), FRows.begin() + static_cast<std::ptrdiff_t>(std::min(n, FRows.size())));
-    };
+    const auto forget = [this](std::size_t n) { DropRows(n); };
     if (FUseCopy) {
         std::size_t refusedLine = 0;
         // The streamed rows count only in the transaction they were sent in: the unit's first run.

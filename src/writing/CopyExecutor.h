@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrin {
@@ -16,7 +17,7 @@ namespace kestrin {
 class TPgConnection;
 
 /// Appends `text` in COPY's text format: backslash, tab, line feed and carriage return escaped.
-void AppendCopyText(std::string& out, const std::string& text);
+void AppendCopyText(std::string& out, std::string_view text);
 /// Runs `sql` (a COPY ... FROM STDIN) and streams `data` to it; raises EPgError when the server
 /// refuses the statement or the data, with `refusedLine` (when given) set to the line of `data`
 /// the server stopped at (0 when it named none). `before` (statements without parameters) is sent
@@ -81,9 +82,7 @@ private:
     /// Builds the staging table and the move statement; false (with the reason) when it cannot.
     bool PrepareStaging(std::string& reason);
     /// Rows [begin, end) in COPY's text format.
-    std::string CopyData(std::size_t begin, std::size_t end) const;
-    /// Appends row r in COPY's text format.
-    void AppendCopyRow(std::string& out, std::size_t r) const;
+    std::string CopyData(std::size_t begin, std::size_t end);
     /// Streams the row just added when its batch streams (or starts the stream with it).
     void StreamLastRow();
     /// Ends the stream: true when it staged exactly the first `count` rows; otherwise the COPY is
@@ -97,6 +96,8 @@ private:
     /// whole batch stopped at (0: none tried).
     void CopyBatch(TPgConnection& pg, std::size_t count, std::string& message, bool staged = false,
                    std::size_t refusedLine = 0);
+    /// Drops the first `count` rows of the batch, keeping their storage for later rows.
+    void DropRows(std::size_t count);
     /// Sends the first `count` rows as the values-array executor would, group by group, up to the
     /// group that passes the reject limit; returns the refused rows' messages and sets
     /// `WithheldRows` to the rows after that group.
@@ -124,6 +125,10 @@ private:
     bool FStreamFailed = false;
     std::size_t FStreamed = 0;
     std::string FStreamBuffer;
+    /// Rows of batches already sent, kept for their storage (see NewRecord).
+    std::vector<std::vector<TStagedValue>> FSpareRows;
+    /// Bytes a row of COPY's text format took in the longest batch so far, and a little more.
+    std::size_t FCopyRowBytes = 64;
 };
 
 } // namespace kestrin

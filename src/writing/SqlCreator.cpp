@@ -171,7 +171,19 @@ void TSqlCreator::BuildRenderColumns() {
         column.Boolean = FieldType(i) == TFieldType::ftBoolean;
         column.Number = IsNumberColumn(names[i]);
         column.Bytea = IsByteaColumn(i);
+        column.Integer = IsIntegerFieldType(FieldType(i));
+        if (column.Date) {
+            // NormalizeDate detects a format per value also for the name with blanks around it.
+            const std::string format = FTableStruct->DateFormats.Value(names[i]);
+            column.DateAsIs = !SameTextAscii(Trim(format), DetectPerRecordFormat) &&
+                              FTableStruct->DateParser().KeepsValues(format);
+        }
+        if (FTableStruct->NullIfs.Contains(names[i])) {
+            column.NullIf = FTableStruct->NullIfs.Value(names[i]);
+        }
     }
+    FDateKeyword = Dialect().GetDateKeyword();
+    FBooleanWords = AsciiLower(FTableStruct->DBType()).find("postgres") != std::string::npos;
 }
 
 void TSqlCreator::BuildParamNames() {
@@ -393,19 +405,54 @@ bool TSqlCreator::IsNullValue(const std::string& column, std::string_view value)
     return UpperAscii(value) == UpperAscii(FTableStruct->NullIfs.Value(column));
 }
 
+namespace {
+
+/// Texts a date column stores as null; none has an upper-case letter.
+constexpr std::string_view kEmptyDates[] = {"",
+                                            "-",
+                                            "--",
+                                            "null",
+                                            "1899-12-31",
+                                            "1899-12-31 00:00:00",
+                                            "1900-01-01",
+                                            "1900-01-01 00:00:00",
+                                            "0000-00-00 00:00:00.0",
+                                            "00-00-0000",
+                                            "0/0/0 0:0:0.0"};
+
+/// IsEmptyDate of the text in lower case.
+bool IsEmptyDateAnyCase(std::string_view value) {
+    return std::any_of(std::begin(kEmptyDates), std::end(kEmptyDates),
+                       [&](std::string_view empty) { return SameTextAscii(value, empty); }) ||
+           SameTextAscii(value, "N/A");
+}
+
+/// "-" then digits, with "." and digits after them if at all: a number every shape reads as it is.
+bool IsPlainDecimal(std::string_view text) {
+    std::size_t at = !text.empty() && text.front() == '-' ? 1 : 0;
+    const auto digits = [&] {
+        const std::size_t from = at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+            ++at;
+        }
+        return at > from;
+    };
+    if (!digits()) {
+        return false;
+    }
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        if (!digits()) {
+            return false;
+        }
+    }
+    return at == text.size();
+}
+
+} // namespace
+
 bool TSqlCreator::IsEmptyDate(std::string_view value) {
-    static constexpr std::string_view exact[] = {"",
-                                                 "-",
-                                                 "--",
-                                                 "null",
-                                                 "1899-12-31",
-                                                 "1899-12-31 00:00:00",
-                                                 "1900-01-01",
-                                                 "1900-01-01 00:00:00",
-                                                 "0000-00-00 00:00:00.0",
-                                                 "00-00-0000",
-                                                 "0/0/0 0:0:0.0"};
-    return std::find(std::begin(exact), std::end(exact), value) != std::end(exact) ||
+    return std::find(std::begin(kEmptyDates), std::end(kEmptyDates), value) != std::end(kEmptyDates) ||
            SameTextAscii(value, "N/A");
 }
 
@@ -454,6 +501,65 @@ bool TSqlCreator::HasPlainParamExpr(std::size_t i) const {
 }
 
 TStagedValue TSqlCreator::StageValue(std::size_t i, const std::string& value) {
+    TStagedValue staged;
+    StageValueInto(i, value, staged);
+    return staged;
+}
+
+void TSqlCreator::StageValueInto(std::size_t i, std::string_view value, TStagedValue& staged) {
+    if (ShortCuts && i < FRenderColumns.size() && StageCommonValue(FRenderColumns[i], i, value, staged)) {
+        return;
+    }
+    staged = StageAnyValue(i, std::string(value));
+}
+
+bool TSqlCreator::StageCommonValue(const TRenderColumn& column, std::size_t i, std::string_view value,
+                                   TStagedValue& staged) {
+    using TKind = TStagedValue::TKind;
+    // A value that stands for null is turned into "null", and one with a NUL byte refused, by the
+    // general reading (a plain number has no NUL byte).
+    if (value == "(null)" || (column.NullIf && SameTextAscii(value, *column.NullIf))) {
+        return false;
+    }
+    const auto hasNul = [&] { return value.find('\0') != std::string_view::npos; };
+    const auto set = [&](TKind kind, std::string_view text) {
+        staged.Kind = kind;
+        staged.Text.assign(text);
+        return true;
+    };
+    if (column.Date) {
+        // The general reading cleans quotes before "&" and line breaks, lowers the letters for the
+        // empty-date and keyword tests and hands the value to a parser that keeps it.
+        if (!column.DateAsIs || !FDateKeyword.empty() ||
+            value.find_first_of("'\r\n") != std::string_view::npos || hasNul()) {
+            return false;
+        }
+        return IsEmptyDateAnyCase(TrimView(value)) ? set(TKind::Null, {}) : set(TKind::Quoted, value);
+    }
+    if (column.Boolean) {
+        // A yes/no word is never one of the texts that stand for null.
+        const std::optional<bool> flag = hasNul() ? std::nullopt : ReadBooleanWord(value);
+        if (!flag) {
+            return false;
+        }
+        return set(TKind::Bare, FBooleanWords ? (*flag ? "True" : "False") : (*flag ? "1" : "0"));
+    }
+    if (column.Number) {
+        // Once the column's numbers are of the full-stop shape, a plain number is its own literal;
+        // a whole number column checks fractions in the general reading.
+        if (i >= FNumberFormats.size() || FNumberFormats[i] != TNumberFormat::nfNormal ||
+            !IsPlainDecimal(value) || (column.Integer && value.find('.') != std::string_view::npos)) {
+            return false;
+        }
+        return set(TKind::Bare, value);
+    }
+    if (column.Bytea || hasNul()) {
+        return false;
+    }
+    return value == "null" ? set(TKind::Null, {}) : set(TKind::Quoted, value);
+}
+
+TStagedValue TSqlCreator::StageAnyValue(std::size_t i, const std::string& value) {
     using TKind = TStagedValue::TKind;
     const std::string& column = StructFieldNames().at(i);
     const TRenderColumn* known = i < FRenderColumns.size() ? &FRenderColumns[i] : nullptr;

@@ -73,6 +73,13 @@ public:
     virtual std::string RenderValue(const std::string& rowText, std::size_t i, const std::string& value);
     /// What column i's literal is for `value` (see RenderValue); raises as RenderValue does.
     TStagedValue StageValue(std::size_t i, const std::string& value);
+    /// The same into `staged`, whose text storage is reused: the common values of prepared
+    /// columns (plain numbers, yes/no words, dates their parser keeps as they are, text) cost no
+    /// allocation once that storage has grown. `staged` is undefined after an exception.
+    void StageValueInto(std::size_t i, std::string_view value, TStagedValue& staged);
+    /// Off: every value takes the general reading, which the short cuts of StageValueInto must
+    /// match exactly (tests compare the two).
+    static inline bool ShortCuts = true;
     /// RowText with column i's parameter expression replaced by the literal of `staged`; a null
     /// or a bare keyword replaces a date column's whole conversion expression.
     std::string ApplyStaged(const std::string& rowText, std::size_t i, const TStagedValue& staged);
@@ -143,6 +150,8 @@ private:
     std::string DateCastType(std::size_t i) const;
     const std::vector<std::string>& StructFieldNames() const;
     void BuildRenderColumns();
+    /// StageValue without short cuts.
+    TStagedValue StageAnyValue(std::size_t i, const std::string& value);
 
     /// What `RenderValue` needs of one column, worked out once by `PrepareColumns` so that a value
     /// costs no name lookups. Dropped whenever the column classes or parameter names are rebuilt
@@ -154,8 +163,22 @@ private:
         bool Number = false;
         bool Boolean = false;
         bool Bytea = false;
+        /// A number column that holds whole numbers only.
+        bool Integer = false;
+        /// A date column whose date format the parser reads every value of as it is.
+        bool DateAsIs = false;
+        /// The column's NULLIF text, when it has one.
+        std::optional<std::string> NullIf;
     };
+    /// Stages the values of `column` that need no more than a look at their characters; false
+    /// (with `staged` untouched) for any other value, which then takes the general reading.
+    bool StageCommonValue(const TRenderColumn& column, std::size_t i, std::string_view value,
+                          TStagedValue& staged);
     std::vector<TRenderColumn> FRenderColumns;
+    /// Worked out with FRenderColumns: the dialect's date keyword and whether booleans are the
+    /// words True and False (else 1 and 0).
+    std::string FDateKeyword;
+    bool FBooleanWords = false;
 
     TDBTableStruct* FTableStruct = nullptr;
     std::unique_ptr<TDBHelper> FDialect;

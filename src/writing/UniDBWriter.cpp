@@ -150,7 +150,8 @@ void TUniDBWriter::NewRecord() {
 }
 
 void TUniDBWriter::SetValue(int fieldIndex, std::string_view value) {
-    RunningExecutor().SetValue(RowCount, fieldIndex, std::string(value));
+    FValue.assign(value);
+    RunningExecutor().SetValue(RowCount, fieldIndex, FValue);
 }
 
 void TUniDBWriter::Write() {

@@ -85,6 +85,8 @@ private:
     int FFinishedFailedRowCount = 0;
     std::vector<TFailedRowInfo> FFinishedFailedRowDetails;
     int FFinishedWithheld = 0;
+    /// The value handed to the executor; its storage serves every value.
+    std::string FValue;
 };
 
 } // namespace kestrin

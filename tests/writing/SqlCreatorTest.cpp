@@ -1,5 +1,6 @@
 #include "writing/SqlCreator.h"
 
+#include "writing/CopyExecutor.h"
 #include "writing/SqlText.h"
 #include "writing/WritingTestSupport.h"
 
@@ -249,6 +250,101 @@ TEST(SqlCreatorTest, RenderFollowsColumnClassesRebuiltOnTheirOwn) {
     s->FieldTypes["n"] = TFieldType::ftBoolean;
     creator.PrepareColumns();
     EXPECT_EQ(creator.RenderValue("(:p_n_0)", 0, "1"), "(True)");
+}
+
+// The short cuts for common values must stage every value exactly as the general reading does:
+// each value of a column, in order (a number column's first number decides its shape), staged with
+// and without them, gives the same literal or the same error. One staged value takes them all in
+// turn, so text left over from an earlier value would show.
+TEST(SqlCreatorTest, ShortCutsStageAsTheGeneralReading) {
+    const std::vector<TTestColumn> columns = {
+        {"id", "integer", TFieldType::ftInteger},
+        {"amount", "numeric(12,2)", TFieldType::ftBCD},
+        {"shaped", "numeric", TFieldType::ftFloat},
+        {"at", "timestamp without time zone", TFieldType::ftDateTime, kFormat},
+        {"clock", "timestamp without time zone", TFieldType::ftDateTime, "MM/DD/YYYY HH12:MI:SS AM"},
+        {"each", "timestamp without time zone", TFieldType::ftDateTime, " detect per record"},
+        {"fine", "timestamp without time zone", TFieldType::ftDateTime, "YYYY-MM-DD HH24:MI:SS.US"},
+        {"flag", "boolean", TFieldType::ftBoolean},
+        {"note", "text", TFieldType::ftString},
+        {"raw", "bytea", TFieldType::ftBlob}};
+    const std::vector<std::vector<std::string>> values = {
+        {"12", "-7", "007", "1.0", "1.5", " 3", "+4", "1,234", "(5)", "", "null", "none", "NONE", "12e3", "-",
+         "1.", std::string("5\0", 2)},
+        {"123456789.12", "-0.5", "5.", ".5", "1,234.5", "1.2.3", "--5", "NaN", "-0", "0012.50", "$5"},
+        {"1,5", "2.5", "7", "-3", "1.234,5-"},
+        {"2019-03-04 10:11:12", " 2019-03-04 10:11:12 ", "1900-01-01", "1900-01-01 00:00:00", "N/a", "NULL",
+         "", "2019-03-04\r\n10:11:12", "it's", "now", "0000-00-00 00:00:00.0", "(null)", "None", "-",
+         std::string("2019-03-04\0", 11)},
+        {"03/04/2019 10:11:12 PM", "03/04/2019 10:11:12", "1900-01-01"},
+        {"2019-03-04 10:11:12", "04.03.2019", "noon"},
+        {"2019-03-04 10:11:12.1234567", "2019-12-31 23:59:59.99999999", "2019-03-04 10:11:12.5"},
+        {"true", "FALSE", " yes ", "t", "1", "0", "2.5", "maybe", "", "null", "N/A", "\xe6\x98\xaf", "none",
+         "off", std::string("true\0", 5)},
+        {"plain", "null", "NULL", "(null)", "none", "None", "tab\there", std::string("a\0b", 3), "",
+         " padded "},
+        {"abc", "null", "", std::string("\0\1", 2)}};
+    auto fast = MakeStruct("public", "t", columns);
+    auto general = MakeStruct("public", "t", columns);
+    for (auto* s : {fast.get(), general.get()}) {
+        s->NullIfs.SetValue("id", "none");
+        s->NullIfs.SetValue("at", "None");
+        s->NullIfs.SetValue("flag", "NONE");
+        s->NullIfs.SetValue("note", "none");
+    }
+    TSqlCreator fastCreator;
+    fastCreator.SetTableStruct(*fast);
+    fastCreator.PrepareColumns();
+    TSqlCreator generalCreator;
+    generalCreator.SetTableStruct(*general);
+    generalCreator.PrepareColumns();
+    const auto stage = [](TSqlCreator& creator, bool shortCuts, std::size_t i, const std::string& value,
+                          TStagedValue& staged) {
+        TSqlCreator::ShortCuts = shortCuts;
+        std::string outcome;
+        try {
+            creator.StageValueInto(i, value, staged);
+            outcome = std::to_string(static_cast<int>(staged.Kind)) + ":" + staged.Text;
+        } catch (const std::exception& error) {
+            outcome = std::string("error: ") + error.what();
+        }
+        TSqlCreator::ShortCuts = true;
+        return outcome;
+    };
+    TStagedValue reused;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        for (const std::string& value : values[i]) {
+            TStagedValue own;
+            EXPECT_EQ(stage(fastCreator, true, i, value, reused), stage(generalCreator, false, i, value, own))
+                << columns[i].Name << " '" << value << "'";
+        }
+    }
+    // The values that take the short cuts are among them.
+    reused = {};
+    fastCreator.StageValueInto(1, "12.5", reused);
+    EXPECT_EQ(reused.Text, "12.5");
+    fastCreator.StageValueInto(3, "2019-03-04 10:11:12", reused);
+    EXPECT_EQ(reused.Text, "2019-03-04 10:11:12");
+}
+
+TEST(CopyTextTest, EscapesTheFourCharactersAnywhere) {
+    struct TCase {
+        std::string Text;
+        std::string Expected;
+    };
+    const std::vector<TCase> cases = {
+        {"", ""},
+        {"plain text longer than sixteen bytes", "plain text longer than sixteen bytes"},
+        {"a\\b\tc\nd\re", "a\\\\b\\tc\\nd\\re"},
+        {"sixteen bytes ok\\", "sixteen bytes ok\\\\"},
+        {"\t0123456789abcdefghij\n", "\\t0123456789abcdefghij\\n"},
+        {"0123456789abcdef0123456789\r\n\\", "0123456789abcdef0123456789\\r\\n\\\\"},
+        {"\xc3\xa9t\xc3\xa9 \x01\x0b", "\xc3\xa9t\xc3\xa9 \x01\x0b"}};
+    for (const TCase& c : cases) {
+        std::string out = "x";
+        AppendCopyText(out, c.Text);
+        EXPECT_EQ(out, "x" + c.Expected) << c.Text;
+    }
 }
 
 struct TReplaceCase {
