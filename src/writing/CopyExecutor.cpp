@@ -373,7 +373,9 @@ bool TCopyExecutor::PrepareStaging(std::string& reason) {
             // its precision: staged as the column's own type, a value it cannot hold is refused by
             // COPY, which names its row.
             const std::string& column = found->second;
-            type = column == "numeric" || column.starts_with("numeric(") ? column : std::string("numeric");
+            type = column == "numeric" || (column.starts_with("numeric(") && column.ends_with(")"))
+                       ? column
+                       : std::string("numeric");
             expr = stageRef;
         } else if (creator.HasPlainParamExpr(i)) {
             // A quoted literal is read by the column type's own input function, as COPY reads it.
