@@ -299,9 +299,7 @@ TCopyExecutor::~TCopyExecutor() {
 
 void TCopyExecutor::Prepare() {
     FGroupSize = BatchRows;
-    FailedRows.clear();
-    FailedRowCount = 0;
-    FailedRowDetails.clear();
+    ClearFailures();
     TSqlCreator& creator = SqlCreator();
     // The INSERT statement of the values-array executor: its route for refused batches, and the
     // expressions the move statement uses.
@@ -550,9 +548,11 @@ void TCopyExecutor::StreamLastRow() {
     const std::size_t r = FRows.size() - 1;
     if (!FStreaming) {
         // A batch streams from its first row, inside the transaction its unit will commit.
+        if (r != 0 || !Tracker().HasOpenTransaction()) {
+            return;
+        }
         TPgConnection& pg = Query().Pg();
-        if (r != 0 || !Tracker().HasOpenTransaction() || !pg.Connected() ||
-            PQtransactionStatus(pg.Handle()) != PQTRANS_INTRANS) {
+        if (!pg.Connected() || PQtransactionStatus(pg.Handle()) != PQTRANS_INTRANS) {
             return;
         }
         PGconn* conn = pg.Handle();
@@ -676,9 +676,7 @@ std::string TCopyExecutor::SendAsInserts(std::size_t count) {
 }
 
 void TCopyExecutor::Send(std::size_t count) {
-    FailedRows.clear();
-    FailedRowCount = 0;
-    FailedRowDetails.clear();
+    ClearFailures();
     WithheldRows = 0;
     std::string message;
     bool sent = false;
@@ -693,26 +691,20 @@ void TCopyExecutor::Send(std::size_t count) {
             // One unit of the tracker: a lost connection neither loses nor doubles the batch.
             Tracker().Run([&](TPgConnection& pg) {
                 // Run again after a reconnect: only the last run's findings count.
-                FailedRows.clear();
-                FailedRowCount = 0;
-                FailedRowDetails.clear();
+                ClearFailures();
                 message.clear();
                 CopyBatch(pg, count, message, std::exchange(streamed, false), std::exchange(refusedLine, 0));
             });
             sent = true;
         } catch (EConnectionLost& lost) {
-            FailedRows.clear();
-            FailedRowCount = 0;
-            FailedRowDetails.clear();
+            ClearFailures();
             lost.FirstUnknownRow = 0;
             lost.UnknownRowCount = lost.TransactionId() != 0 ? static_cast<int>(count) : 0;
             lost.UnsentRowCount = static_cast<int>(FRows.size()) - lost.UnknownRowCount;
             forget(FRows.size());
             throw;
         } catch (const EPgError& error) {
-            FailedRows.clear();
-            FailedRowCount = 0;
-            FailedRowDetails.clear();
+            ClearFailures();
             message.clear();
             // The rows' own messages come from the INSERT statements; the log keeps only the state.
             Global().Debug("Write route of " + SqlCreator().GetFullTableName() + ": a batch of " +

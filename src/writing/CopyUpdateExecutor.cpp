@@ -305,9 +305,7 @@ std::vector<TPgParam> TCopyUpdateExecutor::ParamsOf(std::size_t r) const {
 void TCopyUpdateExecutor::Send() {
     const std::size_t count = FRows.size();
     const auto reset = [this] {
-        FailedRows.clear();
-        FailedRowCount = 0;
-        FailedRowDetails.clear();
+        ClearFailures();
         WithheldRows = 0;
         FApplied = 0;
         FStopped = false;

@@ -30,6 +30,12 @@ void TDBWriteExecutor::CloseTracker() noexcept {
     }
 }
 
+void TDBWriteExecutor::ClearFailures() {
+    FailedRows.clear();
+    FailedRowCount = 0;
+    FailedRowDetails.clear();
+}
+
 TDBConnection& TDBWriteExecutor::Query() const {
     if (FQuery == nullptr) {
         throw std::logic_error("Write executor: no connection");
@@ -53,9 +59,7 @@ const std::vector<std::string>& TDBWriteExecutor::FieldNames() const {
 
 void TValuesArrayExecutor::Prepare() {
     FGroupSize = GroupSize;
-    FailedRows.clear();
-    FailedRowCount = 0;
-    FailedRowDetails.clear();
+    ClearFailures();
     const std::string sql = SqlCreator().GetWriteSql();
     const std::size_t keyword = FindKeyword(sql, "values");
     if (keyword == std::string::npos) {
@@ -121,9 +125,7 @@ void TValuesArrayExecutor::FlushPending() {
 
 void TValuesArrayExecutor::Flush() {
     // A failure before any row is tried must not report the rows of an earlier group.
-    FailedRows.clear();
-    FailedRowCount = 0;
-    FailedRowDetails.clear();
+    ClearFailures();
     // Whatever happens below, each row of the group is answered for by this flush.
     std::vector<std::string> rows = std::move(FPending);
     FPending.clear();
@@ -134,6 +136,13 @@ void TValuesArrayExecutor::Flush() {
 }
 
 namespace {
+
+/// The statement of one row text (which ends in ",").
+std::string SingleRowStatement(const std::string& head, const std::string& row) {
+    std::string statement = head + row;
+    statement.pop_back();
+    return statement;
+}
 
 std::string JoinRows(const std::string& head, const std::vector<std::string>& rows, std::size_t begin,
                      std::size_t end) {
@@ -194,8 +203,7 @@ void IsolateRows(TPgConnection& pg, const std::string& head, const std::vector<s
 
 bool TDBWriteExecutor::SendOneRow(TPgConnection& pg, const std::string& head, const std::string& row,
                                   int index, std::string& message) {
-    std::string single = head + row;
-    single.pop_back();
+    const std::string single = SingleRowStatement(head, row);
     std::string refusal;
     if (TryStatement(pg, single, &refusal)) {
         return true;
@@ -318,9 +326,7 @@ void TDBWriteExecutor::SendRefusedRows(TPgConnection& pg, const std::string& hea
         const std::size_t to = std::min(rows.size(), from + together);
         std::vector<std::string> statements;
         for (std::size_t k = from; k < to; ++k) {
-            std::string single = head + rows[k].second;
-            single.pop_back();
-            statements.push_back(std::move(single));
+            statements.push_back(SingleRowStatement(head, rows[k].second));
         }
         const std::vector<std::optional<std::string>> refusals = Probe(pg, statements);
         for (std::size_t k = from; k < to; ++k) {

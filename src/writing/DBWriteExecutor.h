@@ -81,6 +81,8 @@ public:
                          const std::vector<std::pair<int, std::string>>& rows, std::string& message);
 
 protected:
+    /// Forgets the rows an earlier send refused.
+    void ClearFailures();
     /// Adds a refused row to the failure fields and its message (its statement `single`, then the
     /// server's `refusal`) to `message`.
     void AddRefusal(const std::string& row, const std::string& single, const std::string& refusal, int index,
