@@ -14,6 +14,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #if defined(__SSE2__)
@@ -89,6 +90,12 @@ std::string ResultMessage(PGconn* conn, const PGresult* result) {
 std::string ResultState(const PGresult* result) {
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     return state ? state : "";
+}
+
+/// A value the server could not read (a data exception): the row holding it is refused alone.
+/// Anything else (a constraint, a trigger, the server) is the unit of work's failure.
+bool IsRefusedValue(std::string_view sqlState) {
+    return sqlState.starts_with("22");
 }
 
 } // namespace
@@ -251,7 +258,7 @@ private:
             FOwed = "release savepoint kestrin_copy";
             return true;
         } catch (const EPgError& error) {
-            if (IsConnectionLoss(FPg, error)) {
+            if (IsConnectionLoss(FPg, error) || !IsRefusedValue(error.SqlState())) {
                 throw;
             }
             FOwed = "rollback to savepoint kestrin_copy; release savepoint kestrin_copy";
@@ -279,11 +286,121 @@ void StageByCopy(TPgConnection& pg, const std::string& copySql, std::size_t begi
     stager.Settle();
 }
 
+namespace {
+
+/// A plain number's parts: its sign and its digits before the point, leading zeros left out.
+struct TPlainNumber {
+    bool Negative = false;
+    std::string_view Whole;
+    bool Fraction = false;
+};
+
+/// `text` as [+-]digits[.digits]; nothing for any other text.
+std::optional<TPlainNumber> ReadPlainNumber(std::string_view text) {
+    TPlainNumber number;
+    std::size_t at = 0;
+    if (at < text.size() && (text[at] == '-' || text[at] == '+')) {
+        number.Negative = text[at] == '-';
+        ++at;
+    }
+    const auto digits = [&] {
+        const std::size_t from = at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+            ++at;
+        }
+        return text.substr(from, at - from);
+    };
+    number.Whole = digits();
+    if (number.Whole.empty()) {
+        return std::nullopt;
+    }
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        number.Fraction = true;
+        digits();
+    }
+    if (at != text.size()) {
+        return std::nullopt;
+    }
+    number.Whole.remove_prefix(std::min(number.Whole.find_first_not_of('0'), number.Whole.size()));
+    return number;
+}
+
+/// The number of `digits` digits at `at` of `text`; -1 when they are not all digits.
+int DigitsAt(std::string_view text, std::size_t at, std::size_t digits) {
+    int value = 0;
+    for (std::size_t k = at; k < at + digits; ++k) {
+        if (k >= text.size() || text[k] < '0' || text[k] > '9') {
+            return -1;
+        }
+        value = value * 10 + (text[k] - '0');
+    }
+    return value;
+}
+
+/// "YYYY-MM-DD" of a real day of the years 1000 to 9999.
+bool IsIsoDate(std::string_view text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') {
+        return false;
+    }
+    const int year = DigitsAt(text, 0, 4);
+    const int month = DigitsAt(text, 5, 2);
+    const int day = DigitsAt(text, 8, 2);
+    if (year < 1000 || month < 1 || month > 12 || day < 1) {
+        return false;
+    }
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return day <= days[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+/// "YYYY-MM-DD HH:MM:SS" of a real day and a clock time from 00:00:00 to 23:59:59.
+bool IsIsoDateTime(std::string_view text) {
+    if (text.size() != 19 || !IsIsoDate(text.substr(0, 10)) || text[10] != ' ' || text[13] != ':' ||
+        text[16] != ':') {
+        return false;
+    }
+    const int hour = DigitsAt(text, 11, 2);
+    const int minute = DigitsAt(text, 14, 2);
+    const int second = DigitsAt(text, 17, 2);
+    return hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59;
+}
+
+/// "-"? digits.
+bool IsWholeNumberText(std::string_view text) {
+    if (!text.empty() && text.front() == '-') {
+        text.remove_prefix(1);
+    }
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+/// p and s of "numeric(p,s)"; nothing for another type.
+std::optional<std::pair<int, int>> NumericTypmod(std::string_view type) {
+    if (!type.starts_with("numeric(") || !type.ends_with(")")) {
+        return std::nullopt;
+    }
+    const std::string_view inside = type.substr(8, type.size() - 9);
+    const std::size_t comma = inside.find(',');
+    int precision = 0;
+    int scale = 0;
+    const auto read = [](std::string_view text, int& value) {
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        return error == std::errc() && end == text.data() + text.size();
+    };
+    if (comma == std::string_view::npos || !read(inside.substr(0, comma), precision) ||
+        !read(inside.substr(comma + 1), scale)) {
+        return std::nullopt;
+    }
+    return std::pair{precision, scale};
+}
+
+} // namespace
+
 TCopyExecutor::TCopyExecutor() = default;
 
 TCopyExecutor::~TCopyExecutor() {
     std::size_t line = 0;
-    EndStream(0, line);
+    EndStream(0, false, line);
     CloseTracker();
     try {
         if (FStageCreated) {
@@ -311,9 +428,14 @@ void TCopyExecutor::Prepare() {
     FHead = sql.substr(0, keyword + 6);
     FRowTemplate = "\r\n" + sql.substr(keyword + 6) + ",";
     FRows.clear();
+    FRowFlags.clear();
     std::string reason;
     FUseCopy = PrepareStaging(reason);
-    if (FUseCopy) {
+    if (FUseCopy && FDirectReady) {
+        Global().Debug("Write route of " + creator.GetFullTableName() +
+                       ": COPY straight into the table, through a staging table for a batch with values "
+                       "of another form");
+    } else if (FUseCopy) {
         Global().Debug("Write route of " + creator.GetFullTableName() + ": COPY through a staging table");
     } else {
         Global().Debug("Write route of " + creator.GetFullTableName() + ": INSERT statements (" + reason +
@@ -323,6 +445,7 @@ void TCopyExecutor::Prepare() {
 }
 
 bool TCopyExecutor::PrepareStaging(std::string& reason) {
+    FDirectReady = false;
     TSqlCreator& creator = SqlCreator();
     if (!creator.Dialect().GetDateKeyword().empty()) {
         reason = "the dialect has a date keyword";
@@ -330,14 +453,24 @@ bool TCopyExecutor::PrepareStaging(std::string& reason) {
     }
     TPgConnection& pg = Query().Pg();
     std::map<std::string, std::string> types;
+    // The columns that draw from a sequence when a row gives them no value (identity, or a default
+    // calling nextval): a COPY refused in the middle has drawn for the rows before the refusal.
+    std::vector<std::string> drawing;
     try {
         const TPgResult columns = pg.ExecParams(
-            "select a.attname, pg_catalog.format_type(a.atttypid, a.atttypmod) from pg_catalog.pg_attribute "
-            "a "
+            "select a.attname, pg_catalog.format_type(a.atttypid, a.atttypmod), a.attidentity <> '' or "
+            "exists (select 1 from pg_catalog.pg_attrdef d join pg_catalog.pg_depend p on p.classid = "
+            "'pg_catalog.pg_attrdef'::pg_catalog.regclass and p.objid = d.oid and p.refclassid = "
+            "'pg_catalog.pg_class'::pg_catalog.regclass join pg_catalog.pg_class s on s.oid = p.refobjid and "
+            "s.relkind = 'S' where d.adrelid = a.attrelid and d.adnum = a.attnum) "
+            "from pg_catalog.pg_attribute a "
             "where a.attrelid = pg_catalog.to_regclass($1) and a.attnum > 0 and not a.attisdropped",
             {creator.GetFullTableName()});
         for (int r = 0; r < columns.RowCount(); ++r) {
             types[columns.Value(r, 0)] = columns.Value(r, 1);
+            if (columns.Value(r, 2) == "t") {
+                drawing.push_back(columns.Value(r, 0));
+            }
         }
     } catch (const EPgError& error) {
         reason = "the destination's columns cannot be read: " + error.Message();
@@ -347,12 +480,20 @@ bool TCopyExecutor::PrepareStaging(std::string& reason) {
     std::string stageColumns = "kestrin_row integer";
     std::string copyColumns = "kestrin_row";
     std::string selectList;
+    FColumns.assign(names.size(), TColumnCheck{});
+    // Whether every column's values can go straight into the destination, read by its own input
+    // function exactly as the INSERT statement reads them (some only for values of a plain form).
+    bool direct = true;
+    using TDirect = TColumnCheck::TDirect;
+    using TLimit = TColumnCheck::TLimit;
     for (std::size_t i = 0; i < names.size(); ++i) {
         const auto found = types.find(names[i]);
         if (found == types.end()) {
             reason = "column " + names[i] + " is not in the destination";
             return false;
         }
+        const std::string& column = found->second;
+        TColumnCheck& check = FColumns[i];
         const std::string stage = "c" + std::to_string(i);
         const std::string stageRef = "kestrin_s." + stage;
         std::string type;
@@ -361,23 +502,55 @@ bool TCopyExecutor::PrepareStaging(std::string& reason) {
             // The conversion call of the INSERT statement, reading the staged text.
             type = "text";
             expr = ReplaceParam(creator.ParamExprs().at(i), ":" + creator.ParamName(i), stageRef);
+            // The call reads a clock time at offset +00 and takes the UTC clock time: for the ISO
+            // form of a real date and time that is the clock time as written, which is what a
+            // column without a time zone reads from the same text.
+            const std::string format = creator.DateTemplate(i);
+            const bool readsIso =
+                creator.ParamExprs().at(i) == "(to_timestamp('+00 ' || :" + creator.ParamName(i) + ", " +
+                                                  QuoteSqlText("TZH " + format) + ") at time zone 'UTC')";
+            const bool timestamp =
+                column == "timestamp without time zone" ||
+                (column.starts_with("timestamp(") && column.ends_with(") without time zone"));
+            if (readsIso && format == "YYYY-MM-DD HH24:MI:SS" && timestamp) {
+                check.Direct = TDirect::DateTime;
+            } else if (readsIso && format == "YYYY-MM-DD" && (timestamp || column == "date")) {
+                check.Direct = TDirect::Date;
+            } else {
+                direct = false;
+            }
         } else if (creator.IsBooleanRendered(i)) {
             // The statement's literal is the boolean True or False.
             type = "boolean";
             expr = stageRef;
+            direct = direct && column == "boolean";
         } else if (creator.IsNumberRendered(i)) {
             // The statement's literal is a bare number, which is assigned to the column from numeric.
             // A numeric column reads the number text with the same rounding and the same limits of
             // its precision: staged as the column's own type, a value it cannot hold is refused by
             // COPY, which names its row.
-            const std::string& column = found->second;
+            const auto typmod = NumericTypmod(column);
             type = column == "numeric" || (column.starts_with("numeric(") && column.ends_with(")"))
                        ? column
                        : std::string("numeric");
             expr = stageRef;
+            if (typmod && typmod->second >= 0 && typmod->second <= typmod->first) {
+                check.Limit = TLimit::WholeDigits;
+                check.WholeDigits = typmod->first - typmod->second;
+            }
+            // A whole number literal is an integer constant, which the column's type reads as its
+            // input function reads the digits.
+            const bool whole = column == "smallint" || column == "integer" || column == "bigint";
+            if (whole) {
+                check.Limit = column == "smallint"  ? TLimit::Int2
+                              : column == "integer" ? TLimit::Int4
+                                                    : TLimit::Int8;
+                check.Direct = TDirect::WholeNumber;
+            }
+            direct = direct && (whole || type == column);
         } else if (creator.HasPlainParamExpr(i)) {
             // A quoted literal is read by the column type's own input function, as COPY reads it.
-            type = found->second;
+            type = column;
             expr = stageRef;
         } else {
             reason = "column " + names[i] + " has an expression the route cannot phrase";
@@ -387,6 +560,27 @@ bool TCopyExecutor::PrepareStaging(std::string& reason) {
         copyColumns += ", " + stage;
         selectList += (i > 0 ? "," : "") + expr;
     }
+    // A value a COPY straight into the table refuses must leave no trace: no column the rows give
+    // no value draws from a sequence, and no trigger of the table's own runs for the rows before it.
+    for (const std::string& column : drawing) {
+        direct = direct && std::find(names.begin(), names.end(), column) != names.end();
+    }
+    if (direct) {
+        // COPY passes by rules, and refuses a table with row security.
+        try {
+            const TPgResult table = pg.ExecParams(
+                "select c.relkind = 'r' and not c.relhasrules and not c.relrowsecurity and not exists "
+                "(select 1 from pg_catalog.pg_trigger g where g.tgrelid = c.oid and not g.tgisinternal) from "
+                "pg_catalog.pg_class c where c.oid = pg_catalog.to_regclass($1)",
+                {creator.GetFullTableName()});
+            direct = table.RowCount() == 1 && table.Value(0, 0) == "t";
+        } catch (const EPgError&) {
+            direct = false;
+        }
+    }
+    FDirectReady = direct;
+    FDirectSql = "copy " + creator.GetFullTableName() + " (" + creator.Dialect().GetQuotedNameList(names) +
+                 ") from stdin";
     FStageName = "kestrin_stage_" + std::to_string(++StageCounter);
     const std::string stageTable = "pg_temp." + pg.QuoteIdentifier(FStageName);
     const std::string create = "create temporary table " + pg.QuoteIdentifier(FStageName) + " (" +
@@ -395,6 +589,7 @@ bool TCopyExecutor::PrepareStaging(std::string& reason) {
         pg.Exec(create);
     } catch (const EPgError& error) {
         reason = "no staging table: " + error.Message();
+        FDirectReady = false;
         return false;
     }
     FStageCreated = true;
@@ -465,6 +660,7 @@ void TCopyExecutor::Execute(int rowIndex) {
     FRows.push_back(std::move(FCurrent));
     NewRecord();
     if (FUseCopy) {
+        FRowFlags.push_back(CheckRow(FRows.back()));
         StreamLastRow();
     }
     const int group = TValuesArrayExecutor::GroupSize;
@@ -479,7 +675,8 @@ void TCopyExecutor::Finish() {
         if (FUseCopy && FBatches > 0) {
             Global().Debug("Write route of " + SqlCreator().GetFullTableName() + ": " +
                            std::to_string(FStreamedBatches) + " of " + std::to_string(FBatches) +
-                           " batches streamed while they filled");
+                           " batches streamed while they filled, " + std::to_string(FDirectBatches) +
+                           " copied straight into the table");
         }
     };
     try {
@@ -507,12 +704,19 @@ void TCopyExecutor::SettleGroups() {
 
 namespace {
 
-/// Row `index` of a batch in COPY's text format: its number, then its values, each after a tab.
-void AppendCopyRow(std::string& out, std::size_t index, const std::vector<TStagedValue>& row) {
-    char number[24];
-    out.append(number, std::to_chars(number, number + sizeof number, index).ptr);
+/// Row `index` of a batch in COPY's text format: its number when `numbered`, then its values,
+/// separated by tabs.
+void AppendCopyRow(std::string& out, std::size_t index, const std::vector<TStagedValue>& row, bool numbered) {
+    bool first = true;
+    if (numbered) {
+        char number[24];
+        out.append(number, std::to_chars(number, number + sizeof number, index).ptr);
+        first = false;
+    }
     for (const TStagedValue& value : row) {
-        out += '\t';
+        if (!std::exchange(first, false)) {
+            out += '\t';
+        }
         if (value.Kind == TStagedValue::TKind::Null) {
             out += "\\N";
         } else {
@@ -527,15 +731,77 @@ void AppendCopyRow(std::string& out, std::size_t index, const std::vector<TStage
 void TCopyExecutor::DropRows(std::size_t count) {
     const auto end = FRows.begin() + static_cast<std::ptrdiff_t>(std::min(count, FRows.size()));
     std::move(FRows.begin(), end, std::back_inserter(FSpareRows));
+    FRowFlags.erase(FRowFlags.begin(),
+                    FRowFlags.begin() + static_cast<std::ptrdiff_t>(std::min(count, FRowFlags.size())));
     FRows.erase(FRows.begin(), end);
 }
 
-std::string TCopyExecutor::CopyData(std::size_t begin, std::size_t end) {
+std::uint8_t TCopyExecutor::CheckRow(const std::vector<TStagedValue>& row) const {
+    using TDirect = TColumnCheck::TDirect;
+    using TLimit = TColumnCheck::TLimit;
+    std::uint8_t flags = 0;
+    for (std::size_t i = 0; i < row.size() && i < FColumns.size(); ++i) {
+        const TStagedValue& value = row[i];
+        const TColumnCheck& column = FColumns[i];
+        if (value.Kind == TStagedValue::TKind::Null) {
+            continue;
+        }
+        const std::string_view text = value.Text;
+        switch (column.Direct) {
+        case TDirect::Any:
+            break;
+        case TDirect::WholeNumber:
+            flags |= IsWholeNumberText(text) ? 0 : NotDirect;
+            break;
+        case TDirect::Date:
+            flags |= IsIsoDate(text) ? 0 : NotDirect;
+            break;
+        case TDirect::DateTime:
+            flags |= IsIsoDateTime(text) ? 0 : NotDirect;
+            break;
+        }
+        if (column.Limit == TLimit::None || value.Kind != TStagedValue::TKind::Bare) {
+            continue;
+        }
+        // A number with more digits before the point than the column holds is refused whatever
+        // its rounding; a whole number past the type's range likewise.
+        const std::optional<TPlainNumber> number = ReadPlainNumber(text);
+        if (!number) {
+            continue;
+        }
+        if (column.Limit == TLimit::WholeDigits) {
+            flags |= number->Whole.size() > static_cast<std::size_t>(column.WholeDigits) ? RefusedAhead : 0;
+            continue;
+        }
+        if (number->Fraction) {
+            continue;
+        }
+        const std::string_view bound =
+            column.Limit == TLimit::Int2 ? (number->Negative ? "32768" : "32767")
+            : column.Limit == TLimit::Int4
+                ? (number->Negative ? "2147483648" : "2147483647")
+                : (number->Negative ? "9223372036854775808" : "9223372036854775807");
+        const std::string_view whole = number->Whole;
+        if (whole.size() > bound.size() || (whole.size() == bound.size() && whole > bound)) {
+            flags |= RefusedAhead;
+        }
+    }
+    return flags;
+}
+
+bool TCopyExecutor::GoesDirect(std::size_t count) const {
+    return FDirectReady &&
+           std::none_of(FRowFlags.begin(), FRowFlags.begin() + static_cast<std::ptrdiff_t>(count),
+                        [](std::uint8_t flags) { return (flags & NotDirect) != 0; });
+}
+
+std::string TCopyExecutor::CopyData(const std::vector<std::size_t>& rows, std::size_t begin, std::size_t end,
+                                    bool numbered) {
     std::string data;
     // Room for rows as long as the longest batch's so far, so that the text is seldom moved.
     data.reserve((end - begin) * FCopyRowBytes);
-    for (std::size_t r = begin; r < end; ++r) {
-        AppendCopyRow(data, r, FRows[r]);
+    for (std::size_t k = begin; k < end; ++k) {
+        AppendCopyRow(data, rows[k], FRows[rows[k]], numbered);
     }
     if (end > begin) {
         FCopyRowBytes = std::max<std::size_t>(FCopyRowBytes, data.size() / (end - begin) + 16);
@@ -556,7 +822,10 @@ void TCopyExecutor::StreamLastRow() {
             return;
         }
         PGconn* conn = pg.Handle();
-        if (PQsendQuery(conn, FCopySql.c_str()) != 1) {
+        // Straight into the destination when the first row may go there: a later row that may
+        // not gives the stream up.
+        FStreamDirect = FDirectReady && (FRowFlags[r] & NotDirect) == 0;
+        if (PQsendQuery(conn, (FStreamDirect ? FDirectSql : FCopySql).c_str()) != 1) {
             return;
         }
         TPgResult started(PQgetResult(conn));
@@ -572,11 +841,14 @@ void TCopyExecutor::StreamLastRow() {
         FStreamed = 0;
         FStreamBuffer.clear();
     }
-    if (FStreamFailed || FStreamed != r) {
+    if (FStreamFailed || FStreamed != r || (FStreamDirect && (FRowFlags[r] & NotDirect) != 0)) {
         FStreamFailed = true;
         return;
     }
-    AppendCopyRow(FStreamBuffer, r, FRows[r]);
+    // A row certain to be refused is left out: its statement reports it.
+    if ((FRowFlags[r] & RefusedAhead) == 0) {
+        AppendCopyRow(FStreamBuffer, r, FRows[r], !FStreamDirect);
+    }
     ++FStreamed;
     if (FStreamBuffer.size() >= chunk) {
         FStreamFailed = PQputCopyData(Query().Pg().Handle(), FStreamBuffer.data(),
@@ -585,14 +857,14 @@ void TCopyExecutor::StreamLastRow() {
     }
 }
 
-bool TCopyExecutor::EndStream(std::size_t count, std::size_t& refusedLine) {
+bool TCopyExecutor::EndStream(std::size_t count, bool direct, std::size_t& refusedLine) {
     refusedLine = 0;
     if (!FStreaming) {
         return false;
     }
     FStreaming = false;
     PGconn* conn = Query().Pg().Handle();
-    bool whole = !FStreamFailed && FStreamed == count && count > 0;
+    bool whole = !FStreamFailed && FStreamed == count && count > 0 && FStreamDirect == direct;
     if (whole && !FStreamBuffer.empty()) {
         whole = PQputCopyData(conn, FStreamBuffer.data(), static_cast<int>(FStreamBuffer.size())) == 1;
     }
@@ -601,7 +873,8 @@ bool TCopyExecutor::EndStream(std::size_t count, std::size_t& refusedLine) {
     while (PGresult* raw = PQgetResult(conn)) {
         TPgResult result(raw);
         if (PQresultStatus(raw) != PGRES_COMMAND_OK) {
-            if (staged) {
+            // Only a value refused names a row to leave out (see StageByCopy).
+            if (staged && IsRefusedValue(ResultState(raw))) {
                 refusedLine = RefusedLine(raw);
             }
             staged = false;
@@ -619,25 +892,39 @@ std::string TCopyExecutor::RowText(std::size_t r) {
     return text;
 }
 
-void TCopyExecutor::CopyBatch(TPgConnection& pg, std::size_t count, std::string& message, bool staged,
-                              std::size_t refusedLine) {
-    std::vector<bool> refused(count, false);
+void TCopyExecutor::CopyBatch(TPgConnection& pg, std::size_t count, std::string& message, bool direct,
+                              bool staged, std::size_t refusedLine) {
+    // The rows certain to be refused are left out of the COPY, as they were out of the stream.
+    std::vector<std::size_t> sent;
+    sent.reserve(count);
+    for (std::size_t r = 0; r < count; ++r) {
+        if ((FRowFlags[r] & RefusedAhead) == 0) {
+            sent.push_back(r);
+        }
+    }
+    std::vector<bool> refusedSent(sent.size(), false);
     if (!staged) {
         StageByCopy(
-            pg, FCopySql, 0, count,
-            [this](std::size_t begin, std::size_t end) { return CopyData(begin, end); }, refused,
-            refusedLine);
+            pg, direct ? FDirectSql : FCopySql, 0, sent.size(),
+            [&](std::size_t begin, std::size_t end) { return CopyData(sent, begin, end, !direct); },
+            refusedSent, refusedLine);
+    }
+    std::vector<bool> refused(count, true);
+    for (std::size_t k = 0; k < sent.size(); ++k) {
+        refused[sent[k]] = refusedSent[k];
     }
     const auto refusedCount = std::count(refused.begin(), refused.end(), true);
     if (RejectLimit >= 0 && refusedCount > RejectLimit) {
         // Where the run stops is counted in groups of statements: the INSERT statements say it.
         throw EPgError(FCopySql, "the batch holds more refused rows than the run may reject", "");
     }
-    pg.Exec(FMoveSql);
+    if (!direct) {
+        pg.Exec(FMoveSql);
+    }
     if (refusedCount > 0) {
         Global().Debug("Write route of " + SqlCreator().GetFullTableName() + ": " +
                        std::to_string(refusedCount) + " rows of a batch of " + std::to_string(count) +
-                       " are refused by COPY and sent as INSERT statements");
+                       " are refused by COPY or certain to be, and sent as INSERT statements");
     }
     // A value COPY refuses is refused by the INSERT statement too, whatever came before it: the
     // statements of such rows run now, for the messages they give.
@@ -683,8 +970,9 @@ void TCopyExecutor::Send(std::size_t count) {
     const auto forget = [this](std::size_t n) { DropRows(n); };
     if (FUseCopy) {
         std::size_t refusedLine = 0;
+        const bool direct = GoesDirect(count);
         // The streamed rows count only in the transaction they were sent in: the unit's first run.
-        bool streamed = EndStream(count, refusedLine);
+        bool streamed = EndStream(count, direct, refusedLine);
         ++FBatches;
         FStreamedBatches += streamed ? 1 : 0;
         try {
@@ -693,9 +981,11 @@ void TCopyExecutor::Send(std::size_t count) {
                 // Run again after a reconnect: only the last run's findings count.
                 ClearFailures();
                 message.clear();
-                CopyBatch(pg, count, message, std::exchange(streamed, false), std::exchange(refusedLine, 0));
+                CopyBatch(pg, count, message, direct, std::exchange(streamed, false),
+                          std::exchange(refusedLine, 0));
             });
             sent = true;
+            FDirectBatches += direct ? 1 : 0;
         } catch (EConnectionLost& lost) {
             ClearFailures();
             lost.FirstUnknownRow = 0;

@@ -7,6 +7,7 @@
 #include "writing/SqlCreator.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -37,7 +38,9 @@ void StageByCopy(TPgConnection& pg, const std::string& copySql, std::size_t begi
 
 /// Writes batches of `BatchRows` rows, each in one transaction: COPY of the rows' values into the
 /// staging table, then INSERT INTO target SELECT <the INSERT statement's expressions over the
-/// staging columns>. Every value is read on the client exactly as for the INSERT statements
+/// staging columns>. Where the destination's own input functions read every value of a batch as
+/// the INSERT statement would (see `PrepareStaging`), the batch is copied straight into the
+/// destination instead. Every value is read on the client exactly as for the INSERT statements
 /// (`TSqlCreator::StageValue`); a staging column has the destination column's type where the
 /// INSERT statement assigns the literal as it is, numeric for a number, boolean for a boolean and
 /// text where a conversion call reads the value, so the server reads each value with the same
@@ -79,23 +82,31 @@ private:
     /// Sends the first `count` buffered rows (all when they pass the reject limit) and raises the
     /// messages of the rows refused.
     void Send(std::size_t count);
-    /// Builds the staging table and the move statement; false (with the reason) when it cannot.
+    /// Builds the staging table and the move statement, and finds whether batches may go straight
+    /// into the destination; false (with the reason) when there is no staging table.
     bool PrepareStaging(std::string& reason);
-    /// Rows [begin, end) in COPY's text format.
-    std::string CopyData(std::size_t begin, std::size_t end);
+    /// Rows rows[begin..end) in COPY's text format: for the staging table (`numbered`: each row
+    /// after its number) or for the destination.
+    std::string CopyData(const std::vector<std::size_t>& rows, std::size_t begin, std::size_t end,
+                         bool numbered);
+    /// What the checks of `FColumns` find in a row's values (the bits below).
+    std::uint8_t CheckRow(const std::vector<TStagedValue>& row) const;
+    /// The batch's first `count` rows may be copied straight into the destination.
+    bool GoesDirect(std::size_t count) const;
     /// Streams the row just added when its batch streams (or starts the stream with it).
     void StreamLastRow();
-    /// Ends the stream: true when it staged exactly the first `count` rows; otherwise the COPY is
-    /// given up (its transaction spoilt) and `refusedLine` names the line a refusal stopped at.
-    bool EndStream(std::size_t count, std::size_t& refusedLine);
+    /// Ends the stream: true when it staged exactly the first `count` rows, into the destination
+    /// when `direct`, else into the staging table; otherwise the COPY is given up (its transaction
+    /// spoilt) and `refusedLine` names the line a refused value stopped it at.
+    bool EndStream(std::size_t count, bool direct, std::size_t& refusedLine);
     /// Row r as a row of the INSERT statements.
     std::string RowText(std::size_t r);
     /// Stages the first `count` rows and moves them into the destination inside the open
     /// transaction; each row COPY refuses then runs as its own INSERT statement, which reports it.
     /// `staged`: the rows are in the staging table already; `refusedLine`: the line a COPY of the
     /// whole batch stopped at (0: none tried).
-    void CopyBatch(TPgConnection& pg, std::size_t count, std::string& message, bool staged = false,
-                   std::size_t refusedLine = 0);
+    void CopyBatch(TPgConnection& pg, std::size_t count, std::string& message, bool direct, bool staged,
+                   std::size_t refusedLine);
     /// Drops the first `count` rows of the batch, keeping their storage for later rows.
     void DropRows(std::size_t count);
     /// Sends the first `count` rows as the values-array executor would, group by group, up to the
@@ -111,14 +122,42 @@ private:
     bool FStageCreated = false;
     std::string FCopySql;
     std::string FMoveSql;
+    /// What is known of a column's values before they are sent.
+    struct TColumnCheck {
+        /// What a value must look like for the destination's own input function to read it as
+        /// the INSERT statement does: anything, a plain whole number, a date or a date and time
+        /// of the ISO form (see `ReadsAsStatement`).
+        enum class TDirect { Any, WholeNumber, Date, DateTime };
+        TDirect Direct = TDirect::Any;
+        /// The numbers the column can hold: any, at most `WholeDigits` digits before the point
+        /// (numeric(p,s)), or the range of smallint, integer or bigint.
+        enum class TLimit { None, WholeDigits, Int2, Int4, Int8 };
+        TLimit Limit = TLimit::None;
+        int WholeDigits = 0;
+    };
+    /// Bits of `FRowFlags`: a value of the row is not read alike by the destination's input
+    /// function; a value of the row is one the column cannot hold, for certain.
+    static constexpr std::uint8_t NotDirect = 1;
+    static constexpr std::uint8_t RefusedAhead = 2;
+    std::vector<TColumnCheck> FColumns;
+    /// Every column has a direct form and the destination takes COPY as it takes the INSERT
+    /// statements (a table without rules or row security).
+    bool FDirectReady = false;
+    std::string FDirectSql;
+    /// Batches copied straight into the destination.
+    long long FDirectBatches = 0;
     /// The values of the current record and the columns that got one.
     std::vector<TStagedValue> FCurrent;
     std::vector<bool> FValueSet;
     bool FRowStarted = false;
     /// The batch: each row's values.
     std::vector<std::vector<TStagedValue>> FRows;
+    /// Each row's check bits.
+    std::vector<std::uint8_t> FRowFlags;
     /// The batch's COPY is open: its first `FStreamed` rows are sent or in `FStreamBuffer`.
     bool FStreaming = false;
+    /// The stream goes straight into the destination.
+    bool FStreamDirect = false;
     /// Batches sent, and those of them that were streamed in full while they filled.
     long long FBatches = 0;
     long long FStreamedBatches = 0;

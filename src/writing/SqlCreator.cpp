@@ -319,14 +319,29 @@ std::string TSqlCreator::DateParamExpr(std::size_t i) const {
                function + "('+00 ' || " + text + ", " + templ + ") at time zone 'UTC' as " + castType +
                ") end)";
     }
-    const std::string format = FTableStruct->DateParser().ToDBParamFormat(columnFormat);
-    if (Trim(format).empty() || AsciiLower(format) == "auto detect") {
+    const std::string format = DateTemplate(i);
+    if (format.empty()) {
         return PlainParamExpr(i);
     }
     // The template is user text: it always goes into the statement as a quoted literal, so a
     // format can never carry an expression of its own.
     return "(" + function + "('+00 ' || " + param + ", " + QuoteSqlText(OffsetTemplate(format)) +
            ") at time zone 'UTC')";
+}
+
+std::string TSqlCreator::DateTemplate(std::size_t i) const {
+    if (!Dialect().HasStringToDateFunction()) {
+        return {};
+    }
+    const std::string columnFormat = FTableStruct->DateFormats.Value(StructFieldNames().at(i));
+    if (SameTextAscii(Trim(columnFormat), DetectPerRecordFormat)) {
+        return {};
+    }
+    std::string format = FTableStruct->DateParser().ToDBParamFormat(columnFormat);
+    if (Trim(format).empty() || AsciiLower(format) == "auto detect") {
+        return {};
+    }
+    return format;
 }
 
 std::string TSqlCreator::GetFullTableName() const {

@@ -85,6 +85,9 @@ public:
     std::string ApplyStaged(const std::string& rowText, std::size_t i, const TStagedValue& staged);
     /// Column i's parameter expression is its bare parameter (no conversion call around it).
     bool HasPlainParamExpr(std::size_t i) const;
+    /// The template the conversion call of date column i reads every value with; empty when the
+    /// column has no conversion call or reads each value with its own template.
+    std::string DateTemplate(std::size_t i) const;
     /// Column i is read as a date, a number or a boolean by the statement texts.
     bool IsDateRendered(std::size_t i) const;
     bool IsNumberRendered(std::size_t i) const;

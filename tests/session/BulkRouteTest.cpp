@@ -102,6 +102,7 @@ std::string Corpus(int rows, bool emptyUuids = true, bool refusals = true) {
 struct TTarget {
     std::string Columns = kColumns;
     std::string Prefill = "SELECT -1, 'old'";
+    std::string DestFields = kDestFields;
 };
 
 class BulkRouteTest : public ExecutorTest {
@@ -139,7 +140,7 @@ protected:
                 "/data.csv\r\nSourceDelimiter=,\r\nSourceQuotedBy=\"\r\nSourceHeader=-1\r\n"
                 "SourceEncodingName=UTF-8\r\nDestSchema=" +
                 Schema + "\r\nDestTable=" + name + "\r\nLoadType=" +
-                std::to_string(TDestTableOptions::LoadTypeOf(mode)) + "\r\nDestFields=" + kDestFields +
+                std::to_string(TDestTableOptions::LoadTypeOf(mode)) + "\r\nDestFields=" + target.DestFields +
                 "\r\nErrorsToAllow=" + std::to_string(errorsToAllow) + "\r\nUpdateKey=id\r\n");
         LogFile = folder + "/run.log";
         auto loaded = Load(session);
@@ -155,7 +156,8 @@ protected:
         std::vector<std::string> lines = LogLines(LogFile);
         const std::string globalText = global.GetText();
         outcome.Batched = globalText.find("batches through a staging table") != std::string::npos ||
-                          globalText.find("COPY through a staging table") != std::string::npos;
+                          globalText.find("COPY through a staging table") != std::string::npos ||
+                          globalText.find("COPY straight into the table") != std::string::npos;
         outcome.GlobalLog = globalText;
         for (auto at = globalText.find("rows is sent as INSERT statements"); at != std::string::npos;
              at = globalText.find("rows is sent as INSERT statements", at + 1)) {
@@ -246,6 +248,79 @@ TEST_F(BulkRouteTest, BatchesStreamWhileTheyFill) {
     const TOutcome fast = ExpectSame("Append", 0, Corpus(3500, false, false));
     EXPECT_NE(fast.GlobalLog.find(": 3 of 4 batches streamed while they filled"), std::string::npos);
     EXPECT_EQ(fast.InsertBatches, 1);
+}
+
+/// Rows whose every column the destination's input functions read as the INSERT statement does,
+/// when written in the plain forms: ISO dates and times, whole numbers, numbers, words, texts. In
+/// batches of 1000: the first has a value COPY refuses (row 30, uuid) and values certain to be
+/// refused (row 40 too large for smallint, row 41 for numeric(12,2)); the second repeats a key
+/// (row 1500); the third has a date and time in another form (row 2500) and a text too long (row
+/// 2600); the last a value certain to be refused (row 3400). Without `repeatKey` row 1500 has its
+/// own key.
+std::string IsoCorpus(int rows, bool repeatKey = true) {
+    const std::vector<std::string> texts = {"plain",
+                                            "O'Brien \"q\"",
+                                            "back\\slash",
+                                            "tab\there",
+                                            "null",
+                                            "",
+                                            "Gr\xC3\xBC\xC3\x9F"
+                                            "e"};
+    const std::vector<std::string> stamps = {
+        "2021-03-28 02:30:00", "2021-10-31 02:30:00", "", "2020-02-29 23:59:59", "N/A",
+        "1000-01-01 00:00:00"};
+    const std::vector<std::string> dates = {"2021-03-28", "", "2000-02-29", "9999-12-31"};
+    const std::vector<std::string> numbers = {"1234.5", "-0.005", "", "0099", "-7", "9999999999.99"};
+    const std::vector<std::string> smalls = {"32767", "-32768", "", "007"};
+    const std::vector<std::string> bigs = {"9223372036854775807", "-9223372036854775808", "", "-0"};
+    const std::vector<std::string> booleans = {"yes", "0", "", "True", "f"};
+    std::string text = "id,t,n,s,b,ts,d,u,big,vc\n";
+    for (int k = 1; k <= rows; ++k) {
+        const auto pick = [k](const std::vector<std::string>& values) {
+            return values[static_cast<std::size_t>(k) % values.size()];
+        };
+        text += std::to_string(k == 1500 && repeatKey ? 1499 : k) + "," + Quoted(pick(texts)) + "," +
+                (k == 41 ? "12345678901234.5" : pick(numbers)) + "," +
+                (k == 40     ? "40000"
+                 : k == 3400 ? "-40000"
+                             : pick(smalls)) +
+                "," + pick(booleans) + "," + (k == 2500 ? "1900-01-01" : pick(stamps)) + "," + pick(dates) +
+                "," + (k == 30 ? "not-a-uuid" : "a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11") + "," + pick(bigs) +
+                "," + (k == 2600 ? "far too long for it" : "short") + "\n";
+    }
+    return text;
+}
+
+TEST_F(BulkRouteTest, BatchesOfPlainValuesGoStraightIntoTheTable) {
+    Exec("SET TimeZone = 'Europe/Berlin'");
+    const TTarget target{
+        "(id integer PRIMARY KEY, t text, n numeric(12,2), s smallint, b boolean, ts timestamp, "
+        "d date, u uuid, big bigint, vc varchar(12))",
+        "SELECT -1, 'old'",
+        "id###|t###|n###|s###|b###|ts##YYYY-MM-DD HH24:MI:SS#|d##YYYY-MM-DD#|u###|big###|vc###"};
+    for (const auto& [mode, errorsToAllow] :
+         std::vector<std::pair<std::string, int>>{{"Append", 0}, {"Replace", 0}, {"Append", 2}}) {
+        const TOutcome fast = ExpectSame(mode, errorsToAllow, IsoCorpus(3500), target);
+        if (errorsToAllow == 0) {
+            // The first and the last batch go straight in (the last while it fills: its refused
+            // row is left out of the stream); the repeated key sends the second back to the INSERT
+            // statements; the date of another form sends the third through the staging table.
+            EXPECT_NE(
+                fast.GlobalLog.find(": 1 of 4 batches streamed while they filled, 2 copied straight into "
+                                    "the table"),
+                std::string::npos)
+                << fast.GlobalLog;
+            EXPECT_EQ(fast.InsertBatches, 1);
+        }
+    }
+    // A column left to its default that draws from a sequence: a COPY refused in the middle would
+    // have drawn numbers for the rows before the refusal, so the batches go through the staging
+    // table and the numbers are those of the INSERT statements.
+    TTarget drawing = target;
+    drawing.Columns.insert(drawing.Columns.size() - 1, ", k serial");
+    const TOutcome fast = ExpectSame("Append", 0, IsoCorpus(3500, false), drawing);
+    EXPECT_NE(fast.GlobalLog.find(" batches streamed while they filled, 0 copied straight into the table"),
+              std::string::npos);
 }
 
 TEST_F(BulkRouteTest, UpdateAndUpsertInBatchesGiveTheResultOfOneStatementPerRow) {
