@@ -254,7 +254,7 @@ TEST_F(BulkRouteTest, BatchesStreamWhileTheyFill) {
 /// when written in the plain forms: ISO dates and times, whole numbers, numbers, words, texts. In
 /// batches of 1000: the first has a value COPY refuses (row 30, uuid) and values certain to be
 /// refused (row 40 too large for smallint, row 41 for numeric(12,2)); the second repeats a key
-/// (row 1500); the third has a date and time in another form (row 2500) and a text too long (row
+/// (row 1500); the third a date and time of a year before 1000 (row 2500) and a text too long (row
 /// 2600); the last a value certain to be refused (row 3400). Without `repeatKey` row 1500 has its
 /// own key.
 std::string IsoCorpus(int rows, bool repeatKey = true) {
@@ -284,9 +284,9 @@ std::string IsoCorpus(int rows, bool repeatKey = true) {
                 (k == 40     ? "40000"
                  : k == 3400 ? "-40000"
                              : pick(smalls)) +
-                "," + pick(booleans) + "," + (k == 2500 ? "1900-01-01" : pick(stamps)) + "," + pick(dates) +
-                "," + (k == 30 ? "not-a-uuid" : "a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11") + "," + pick(bigs) +
-                "," + (k == 2600 ? "far too long for it" : "short") + "\n";
+                "," + pick(booleans) + "," + (k == 2500 ? "0999-12-31 10:00:00" : pick(stamps)) + "," +
+                pick(dates) + "," + (k == 30 ? "not-a-uuid" : "a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11") + "," +
+                pick(bigs) + "," + (k == 2600 ? "far too long for it" : "short") + "\n";
     }
     return text;
 }
