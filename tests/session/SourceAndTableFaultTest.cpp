@@ -8,10 +8,12 @@
 #include "writing/CopyExecutor.h"
 #include "writing/CopyUpdateExecutor.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -86,7 +88,8 @@ protected:
 
 // Another session changes the table while the run is under way. The records sent before stay, the
 // later ones are refused with the server's reason, and whatever the error limit leaves is told as
-// not processed.
+// not processed. A batch copied straight into the table holds it while it fills: the change waits
+// for that batch (the run goes on meanwhile), as it would for any other writer.
 TEST_F(SourceAndTableFaultTest, TableChangedMidRunKeepsEveryRecordInOnePlace) {
     struct TCase {
         const char* Name;
@@ -96,13 +99,19 @@ TEST_F(SourceAndTableFaultTest, TableChangedMidRunKeepsEveryRecordInOnePlace) {
     };
     const TCase cases[] = {
         // The rows loaded before the drop are kept aside (in one transaction with it) to be counted.
-        {"dropped", "CREATE TABLE %s.gone AS SELECT * FROM %t; DROP TABLE %t", "gone", "does not exist"},
+        {"dropped",
+         "LOCK TABLE %t IN ACCESS EXCLUSIVE MODE; CREATE TABLE %s.gone AS SELECT * FROM %t; DROP TABLE %t",
+         "gone", "does not exist"},
         {"column dropped", "ALTER TABLE %t DROP COLUMN name", "t", "\"name\""},
         {"type changed", "ALTER TABLE %t ALTER COLUMN name TYPE integer USING length(name)", "t",
          "type integer"},
     };
     const int rows = 3000;
     WriteFile(Dir.File("a.csv"), Csv(1, rows));
+    TDBConnection watch;
+    UsePgTestServer(watch);
+    watch.Connect();
+    const std::string admin = std::to_string(PQbackendPID(Admin->Pg().Handle()));
     for (const TCase& change : cases) {
         for (const int loadType : {0, 3}) {
             SCOPED_TRACE(std::string(change.Name) + ", load type " + std::to_string(loadType));
@@ -118,14 +127,23 @@ TEST_F(SourceAndTableFaultTest, TableChangedMidRunKeepsEveryRecordInOnePlace) {
                 sql.replace(at, 2, Q(Schema));
             }
             int records = 0;
+            std::future<void> changed;
             {
                 const TScopedHook hook([&] {
-                    if (++records == 1050) {
-                        Admin->Pg().Exec(sql);
+                    if (++records != 1050) {
+                        return;
+                    }
+                    changed = std::async(std::launch::async, [&] { Admin->Pg().Exec(sql); });
+                    // The run goes on once the change is made or waits for the run's batch.
+                    while (changed.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready &&
+                           watch.Pg()
+                                   .Exec("SELECT wait_event_type FROM pg_stat_activity WHERE pid = " + admin)
+                                   .Value(0, 0) != "Lock") {
                     }
                 });
                 RunLogged(Session(Dir.File("a.csv"), loadType));
             }
+            changed.get();
             const TRunAccount run = Account(rows, change.TableAfter, Dir.File("a_bad.txt"));
             EXPECT_TRUE(EveryRecordOnce(run));
             EXPECT_GE(run.Table.size(), 1000u);
