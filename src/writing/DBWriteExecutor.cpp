@@ -243,7 +243,7 @@ struct TPipeline {
 
 /// Runs each statement under a savepoint that is rolled back afterwards, all in one pipeline, so
 /// nothing of them stays. Per statement: the server's refusal, or nothing when it took the
-/// statement. Raises EPgError when anything else fails (the savepoints, the connection).
+/// statement. Raises EPgError when anything else fails (the savepoint, the connection).
 std::vector<std::optional<std::string>> Probe(TPgConnection& pg, const std::vector<std::string>& statements) {
     PGconn* conn = pg.Handle();
     const auto fail = [&](const std::string& what) {
@@ -259,27 +259,31 @@ std::vector<std::optional<std::string>> Probe(TPgConnection& pg, const std::vect
             throw fail(sql);
         }
     };
+    const auto sync = [&](const std::string& what) {
+        if (PQpipelineSync(conn) != 1) {
+            throw fail(what);
+        }
+    };
+    // One savepoint for them all: rolling back to it keeps it. A refused statement spoils what
+    // follows up to the next sync, so a sync follows each.
+    send("savepoint kestrin_probe");
     for (const std::string& statement : statements) {
-        send("savepoint kestrin_probe");
         send(statement);
-        if (PQpipelineSync(conn) != 1) {
-            throw fail(statement);
-        }
+        sync(statement);
         send("rollback to savepoint kestrin_probe");
-        send("release savepoint kestrin_probe");
-        if (PQpipelineSync(conn) != 1) {
-            throw fail(statement);
-        }
     }
+    send("release savepoint kestrin_probe");
+    sync("release savepoint kestrin_probe");
     // Every result in order; a command's result is followed by a null, a sync's is not.
     struct TOutcome {
         ExecStatusType Status;
         std::string Message;
     };
     std::vector<TOutcome> outcomes;
+    const std::size_t syncsSent = statements.size() + 1;
     std::size_t syncs = 0;
     int nulls = 0;
-    while (syncs < 2 * statements.size() && nulls < 2) {
+    while (syncs < syncsSent && nulls < 2) {
         PGresult* raw = PQgetResult(conn);
         if (raw == nullptr) {
             ++nulls;
@@ -294,20 +298,21 @@ std::vector<std::optional<std::string>> Probe(TPgConnection& pg, const std::vect
         }
         outcomes.push_back({status, status == PGRES_FATAL_ERROR ? Trim(PQresultErrorMessage(raw)) : ""});
     }
-    if (syncs < 2 * statements.size() || outcomes.size() != 4 * statements.size()) {
+    // The savepoint, each statement and its rollback, the release.
+    if (syncs < syncsSent || outcomes.size() != 2 * statements.size() + 2) {
         throw fail("pipeline");
     }
+    const auto ok = [](const TOutcome& outcome) { return outcome.Status == PGRES_COMMAND_OK; };
     std::vector<std::optional<std::string>> refusals;
     for (std::size_t k = 0; k < statements.size(); ++k) {
-        const TOutcome* at = &outcomes[4 * k];
-        const bool saved = at[0].Status == PGRES_COMMAND_OK && at[2].Status == PGRES_COMMAND_OK &&
-                           at[3].Status == PGRES_COMMAND_OK;
-        if (!saved || (at[1].Status != PGRES_COMMAND_OK && at[1].Status != PGRES_FATAL_ERROR)) {
+        const TOutcome& tried = outcomes[1 + 2 * k];
+        if (!ok(outcomes[0]) || !ok(outcomes[2 + 2 * k]) || !ok(outcomes.back()) ||
+            (tried.Status != PGRES_COMMAND_OK && tried.Status != PGRES_FATAL_ERROR)) {
             throw EPgError(statements[k], "the statement could not be tried under a savepoint", "");
         }
-        if (at[1].Status == PGRES_FATAL_ERROR) {
-            refusals.emplace_back(at[1].Message.empty() ? std::string("the statement was refused")
-                                                        : at[1].Message);
+        if (tried.Status == PGRES_FATAL_ERROR) {
+            refusals.emplace_back(tried.Message.empty() ? std::string("the statement was refused")
+                                                        : tried.Message);
         } else {
             refusals.emplace_back();
         }
