@@ -12,9 +12,12 @@
 #include "writing/SqlCreator.h"
 #include "writing/SqlText.h"
 
+#include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <map>
 #include <stdexcept>
+#include <utility>
 
 namespace kestrin {
 
@@ -35,6 +38,7 @@ std::string Join(const std::vector<std::string>& parts, const std::string& separ
 TCopyUpdateExecutor::TCopyUpdateExecutor() = default;
 
 TCopyUpdateExecutor::~TCopyUpdateExecutor() {
+    EndStream(0);
     CloseTracker();
     try {
         TPgConnection& pg = Query().Pg();
@@ -224,6 +228,11 @@ bool TCopyUpdateExecutor::PrepareBatches(std::string& reason) {
     } else {
         FRunSql = update;
     }
+    FColumnOfParam.assign(FParamCount, -1);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        // As the one-row statement's parameters: a parameter two columns share takes the later one.
+        FColumnOfParam.at(static_cast<std::size_t>(FParamIndexes[i])) = static_cast<int>(i);
+    }
     FKeySql = "cast(" + exprs[key] + " as " + columns.at(names[key]).second + ")";
     FCopySql = "copy " + stageTable + " (" + copyColumns + ") from stdin";
     const std::string create = "create temporary table " + pg.QuoteIdentifier(FStageName) + " (" +
@@ -266,6 +275,7 @@ void TCopyUpdateExecutor::Execute(int rowIndex) {
     }
     FDateLog.clear();
     FRows.push_back(std::move(row));
+    StreamLastRow();
     if (static_cast<int>(FRows.size()) >= std::max(1, BatchRows)) {
         Send();
     }
@@ -278,9 +288,17 @@ void TCopyUpdateExecutor::FlushPending() {
 }
 
 void TCopyUpdateExecutor::Finish() {
+    const auto tell = [this] {
+        if (FUseBatches && FBatches > 0) {
+            Global().Debug("Write route of " + SqlCreator().GetFullTableName() + ": " +
+                           std::to_string(FStreamedBatches) + " of " + std::to_string(FBatches) +
+                           " batches streamed while they filled");
+        }
+    };
     try {
         FlushPending();
     } catch (...) {
+        tell();
         try {
             TOneByOneExecutor::Finish();
         } catch (...) {
@@ -288,6 +306,7 @@ void TCopyUpdateExecutor::Finish() {
         }
         throw;
     }
+    tell();
     TOneByOneExecutor::Finish();
 }
 
@@ -312,11 +331,15 @@ void TCopyUpdateExecutor::Send() {
         FMessage.clear();
     };
     reset();
+    // The streamed rows count only in the transaction they were sent in: the unit's first run.
+    bool streamed = EndStream(count);
+    ++FBatches;
+    FStreamedBatches += streamed ? 1 : 0;
     try {
         // One unit of the tracker: a lost connection neither loses nor doubles the batch.
         Tracker().Run([&](TPgConnection& pg) {
             reset();
-            ApplyBatch(pg);
+            ApplyBatch(pg, std::exchange(streamed, false));
         });
     } catch (EConnectionLost& lost) {
         reset();
@@ -366,10 +389,12 @@ void TCopyUpdateExecutor::Send() {
     }
 }
 
-void TCopyUpdateExecutor::ApplyBatch(TPgConnection& pg) {
+void TCopyUpdateExecutor::ApplyBatch(TPgConnection& pg, bool staged) {
     const std::size_t count = FRows.size();
     std::vector<bool> unstaged(count, false);
-    StageRows(pg, 0, count, unstaged);
+    if (!staged) {
+        StageRows(pg, 0, count, unstaged);
+    }
     std::vector<int> previous(count, -1);
     const bool together = FindRepeatedKeys(pg, previous);
     constexpr std::size_t none = static_cast<std::size_t>(-1);
@@ -397,6 +422,21 @@ void TCopyUpdateExecutor::ApplyBatch(TPgConnection& pg) {
     }
 }
 
+void TCopyUpdateExecutor::AppendCopyRow(std::string& out, std::size_t r) const {
+    char number[24];
+    out.append(number, std::to_chars(number, number + sizeof number, r).ptr);
+    const std::vector<std::optional<std::string>>& values = FRows[r].Values;
+    for (const int column : FColumnOfParam) {
+        out += '\t';
+        if (column >= 0 && values[static_cast<std::size_t>(column)]) {
+            AppendCopyText(out, *values[static_cast<std::size_t>(column)]);
+        } else {
+            out += "\\N";
+        }
+    }
+    out += '\n';
+}
+
 void TCopyUpdateExecutor::StageRows(TPgConnection& pg, std::size_t begin, std::size_t end,
                                     std::vector<bool>& unstaged) {
     // A row COPY refuses meets the same refusal from the one-row statement when its turn comes.
@@ -404,22 +444,82 @@ void TCopyUpdateExecutor::StageRows(TPgConnection& pg, std::size_t begin, std::s
         pg, FCopySql, begin, end,
         [this](std::size_t from, std::size_t to) {
             std::string data;
-            data.reserve((to - from) * 64);
+            // Room for rows as long as the longest batch's so far, so that the text is seldom moved.
+            data.reserve((to - from) * FCopyRowBytes);
             for (std::size_t r = from; r < to; ++r) {
-                data += std::to_string(r);
-                for (const TPgParam& value : ParamsOf(r)) {
-                    data += '\t';
-                    if (value) {
-                        AppendCopyText(data, *value);
-                    } else {
-                        data += "\\N";
-                    }
-                }
-                data += '\n';
+                AppendCopyRow(data, r);
+            }
+            if (to > from) {
+                FCopyRowBytes = std::max<std::size_t>(FCopyRowBytes, data.size() / (to - from) + 16);
             }
             return data;
         },
         unstaged);
+}
+
+void TCopyUpdateExecutor::StreamLastRow() {
+    constexpr std::size_t chunk = 256 * 1024;
+    const std::size_t r = FRows.size() - 1;
+    if (!FStreaming) {
+        // A batch streams from its first row, inside the transaction its unit will commit.
+        if (r != 0 || !Tracker().HasOpenTransaction()) {
+            return;
+        }
+        TPgConnection& pg = Query().Pg();
+        if (!pg.Connected() || PQtransactionStatus(pg.Handle()) != PQTRANS_INTRANS) {
+            return;
+        }
+        PGconn* conn = pg.Handle();
+        if (PQsendQuery(conn, FCopySql.c_str()) != 1) {
+            return;
+        }
+        const TPgResult started(PQgetResult(conn));
+        if (PQresultStatus(started.Handle()) != PGRES_COPY_IN) {
+            // The unit finds the transaction spoilt and opens another.
+            while (PGresult* rest = PQgetResult(conn)) {
+                PQclear(rest);
+            }
+            return;
+        }
+        FStreaming = true;
+        FStreamFailed = false;
+        FStreamed = 0;
+        FStreamBuffer.clear();
+    }
+    if (FStreamFailed || FStreamed != r) {
+        FStreamFailed = true;
+        return;
+    }
+    AppendCopyRow(FStreamBuffer, r);
+    ++FStreamed;
+    if (FStreamBuffer.size() >= chunk) {
+        FStreamFailed = PQputCopyData(Query().Pg().Handle(), FStreamBuffer.data(),
+                                      static_cast<int>(FStreamBuffer.size())) != 1;
+        FStreamBuffer.clear();
+    }
+}
+
+bool TCopyUpdateExecutor::EndStream(std::size_t count) {
+    if (!FStreaming) {
+        return false;
+    }
+    FStreaming = false;
+    PGconn* conn = Query().Pg().Handle();
+    bool whole = !FStreamFailed && FStreamed == count && count > 0;
+    if (whole && !FStreamBuffer.empty()) {
+        whole = PQputCopyData(conn, FStreamBuffer.data(), static_cast<int>(FStreamBuffer.size())) == 1;
+    }
+    FStreamBuffer.clear();
+    // A stream given up spoils its transaction, which held nothing else: the unit opens another
+    // and stages the batch anew.
+    bool staged = PQputCopyEnd(conn, whole ? nullptr : "the batch is staged anew") == 1 && whole;
+    while (PGresult* raw = PQgetResult(conn)) {
+        const TPgResult result(raw);
+        if (PQresultStatus(raw) != PGRES_COMMAND_OK) {
+            staged = false;
+        }
+    }
+    return staged;
 }
 
 bool TCopyUpdateExecutor::FindRepeatedKeys(TPgConnection& pg, std::vector<int>& previous) {
