@@ -17,6 +17,8 @@
 #include <charconv>
 #include <map>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 namespace kestrin {
@@ -234,6 +236,17 @@ bool TCopyUpdateExecutor::PrepareBatches(std::string& reason) {
         FColumnOfParam.at(static_cast<std::size_t>(FParamIndexes[i])) = static_cast<int>(i);
     }
     FKeySql = "cast(" + exprs[key] + " as " + columns.at(names[key]).second + ")";
+    // An integer key staged as such and stored as it is: rows whose keys are written alike in
+    // plain digits hold the same key, and only those.
+    const auto isInteger = [](const std::string& type) {
+        return type == "smallint" || type == "integer" || type == "bigint";
+    };
+    const std::size_t keyParam = static_cast<std::size_t>(FParamIndexes[key]);
+    FKeyColumn = isInteger(columns.at(names[key]).second) && isInteger(paramTypes.at(keyParam)) &&
+                         exprs[key] == "kestrin_s.c" + std::to_string(keyParam) &&
+                         FColumnOfParam.at(keyParam) == static_cast<int>(key)
+                     ? static_cast<int>(key)
+                     : -1;
     FCopySql = "copy " + stageTable + " (" + copyColumns + ") from stdin";
     const std::string create = "create temporary table " + pg.QuoteIdentifier(FStageName) + " (" +
                                stageColumns + ") on commit delete rows";
@@ -396,7 +409,7 @@ void TCopyUpdateExecutor::ApplyBatch(TPgConnection& pg, bool staged) {
         StageRows(pg, 0, count, unstaged);
     }
     std::vector<int> previous(count, -1);
-    const bool together = FindRepeatedKeys(pg, previous);
+    const bool together = KeysDiffer() || FindRepeatedKeys(pg, previous);
     constexpr std::size_t none = static_cast<std::size_t>(-1);
     std::size_t start = none;
     for (std::size_t r = 0; r < count && !FStopped; ++r) {
@@ -520,6 +533,31 @@ bool TCopyUpdateExecutor::EndStream(std::size_t count) {
         }
     }
     return staged;
+}
+
+bool TCopyUpdateExecutor::KeysDiffer() const {
+    if (FKeyColumn < 0) {
+        return false;
+    }
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(FRows.size());
+    for (const TRow& row : FRows) {
+        const std::optional<std::string>& value = row.Values[static_cast<std::size_t>(FKeyColumn)];
+        if (!value) {
+            continue;
+        }
+        // Plain digits: an optional minus, no leading zero, at most 18 digits.
+        const std::string_view digits = std::string_view(*value).substr(value->starts_with('-') ? 1 : 0);
+        if (digits.empty() || digits.size() > 18 ||
+            (digits[0] == '0' && (digits.size() > 1 || value->size() > 1)) ||
+            digits.find_first_not_of("0123456789") != std::string_view::npos) {
+            return false;
+        }
+        if (!seen.insert(*value).second) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool TCopyUpdateExecutor::FindRepeatedKeys(TPgConnection& pg, std::vector<int>& previous) {

@@ -84,6 +84,9 @@ private:
     /// Ends the stream: true when it staged exactly the first `count` rows; otherwise the COPY is
     /// given up and its transaction spoilt.
     bool EndStream(std::size_t count);
+    /// True when the client can tell that no key comes twice in the batch (the key column an
+    /// integer written in plain digits in every row); then the server is not asked.
+    bool KeysDiffer() const;
     /// For each row, the row before it in the batch with the same key (-1 when none); false when
     /// the keys cannot be read together.
     bool FindRepeatedKeys(TPgConnection& pg, std::vector<int>& previous);
@@ -102,6 +105,9 @@ private:
     std::string FRunSql;
     /// The key read as the destination column stores it, over the staging table.
     std::string FKeySql;
+    /// The key's column when the client can compare the keys of a batch itself (see KeysDiffer);
+    /// -1 otherwise.
+    int FKeyColumn = -1;
     std::vector<TRow> FRows;
     /// For each parameter of the one-row statement, the column whose value it takes (-1: none).
     std::vector<int> FColumnOfParam;
