@@ -12,9 +12,14 @@
 #include "writing/SqlCreator.h"
 #include "writing/SqlText.h"
 
+#include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <map>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
 
 namespace kestrin {
 
@@ -35,6 +40,7 @@ std::string Join(const std::vector<std::string>& parts, const std::string& separ
 TCopyUpdateExecutor::TCopyUpdateExecutor() = default;
 
 TCopyUpdateExecutor::~TCopyUpdateExecutor() {
+    EndStream(0);
     CloseTracker();
     try {
         TPgConnection& pg = Query().Pg();
@@ -224,7 +230,23 @@ bool TCopyUpdateExecutor::PrepareBatches(std::string& reason) {
     } else {
         FRunSql = update;
     }
+    FColumnOfParam.assign(FParamCount, -1);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        // As the one-row statement's parameters: a parameter two columns share takes the later one.
+        FColumnOfParam.at(static_cast<std::size_t>(FParamIndexes[i])) = static_cast<int>(i);
+    }
     FKeySql = "cast(" + exprs[key] + " as " + columns.at(names[key]).second + ")";
+    // An integer key staged as such and stored as it is: rows whose keys are written alike in
+    // plain digits hold the same key, and only those.
+    const auto isInteger = [](const std::string& type) {
+        return type == "smallint" || type == "integer" || type == "bigint";
+    };
+    const std::size_t keyParam = static_cast<std::size_t>(FParamIndexes[key]);
+    FKeyColumn = isInteger(columns.at(names[key]).second) && isInteger(paramTypes.at(keyParam)) &&
+                         exprs[key] == "kestrin_s.c" + std::to_string(keyParam) &&
+                         FColumnOfParam.at(keyParam) == static_cast<int>(key)
+                     ? static_cast<int>(key)
+                     : -1;
     FCopySql = "copy " + stageTable + " (" + copyColumns + ") from stdin";
     const std::string create = "create temporary table " + pg.QuoteIdentifier(FStageName) + " (" +
                                stageColumns + ") on commit delete rows";
@@ -266,6 +288,7 @@ void TCopyUpdateExecutor::Execute(int rowIndex) {
     }
     FDateLog.clear();
     FRows.push_back(std::move(row));
+    StreamLastRow();
     if (static_cast<int>(FRows.size()) >= std::max(1, BatchRows)) {
         Send();
     }
@@ -278,9 +301,17 @@ void TCopyUpdateExecutor::FlushPending() {
 }
 
 void TCopyUpdateExecutor::Finish() {
+    const auto tell = [this] {
+        if (FUseBatches && FBatches > 0) {
+            Global().Debug("Write route of " + SqlCreator().GetFullTableName() + ": " +
+                           std::to_string(FStreamedBatches) + " of " + std::to_string(FBatches) +
+                           " batches streamed while they filled");
+        }
+    };
     try {
         FlushPending();
     } catch (...) {
+        tell();
         try {
             TOneByOneExecutor::Finish();
         } catch (...) {
@@ -288,6 +319,7 @@ void TCopyUpdateExecutor::Finish() {
         }
         throw;
     }
+    tell();
     TOneByOneExecutor::Finish();
 }
 
@@ -312,11 +344,15 @@ void TCopyUpdateExecutor::Send() {
         FMessage.clear();
     };
     reset();
+    // The streamed rows count only in the transaction they were sent in: the unit's first run.
+    bool streamed = EndStream(count);
+    ++FBatches;
+    FStreamedBatches += streamed ? 1 : 0;
     try {
         // One unit of the tracker: a lost connection neither loses nor doubles the batch.
         Tracker().Run([&](TPgConnection& pg) {
             reset();
-            ApplyBatch(pg);
+            ApplyBatch(pg, std::exchange(streamed, false));
         });
     } catch (EConnectionLost& lost) {
         reset();
@@ -366,12 +402,14 @@ void TCopyUpdateExecutor::Send() {
     }
 }
 
-void TCopyUpdateExecutor::ApplyBatch(TPgConnection& pg) {
+void TCopyUpdateExecutor::ApplyBatch(TPgConnection& pg, bool staged) {
     const std::size_t count = FRows.size();
     std::vector<bool> unstaged(count, false);
-    StageRows(pg, 0, count, unstaged);
+    if (!staged) {
+        StageRows(pg, 0, count, unstaged);
+    }
     std::vector<int> previous(count, -1);
-    const bool together = FindRepeatedKeys(pg, previous);
+    const bool together = KeysDiffer() || FindRepeatedKeys(pg, previous);
     constexpr std::size_t none = static_cast<std::size_t>(-1);
     std::size_t start = none;
     for (std::size_t r = 0; r < count && !FStopped; ++r) {
@@ -397,6 +435,21 @@ void TCopyUpdateExecutor::ApplyBatch(TPgConnection& pg) {
     }
 }
 
+void TCopyUpdateExecutor::AppendCopyRow(std::string& out, std::size_t r) const {
+    char number[24];
+    out.append(number, std::to_chars(number, number + sizeof number, r).ptr);
+    const std::vector<std::optional<std::string>>& values = FRows[r].Values;
+    for (const int column : FColumnOfParam) {
+        out += '\t';
+        if (column >= 0 && values[static_cast<std::size_t>(column)]) {
+            AppendCopyText(out, *values[static_cast<std::size_t>(column)]);
+        } else {
+            out += "\\N";
+        }
+    }
+    out += '\n';
+}
+
 void TCopyUpdateExecutor::StageRows(TPgConnection& pg, std::size_t begin, std::size_t end,
                                     std::vector<bool>& unstaged) {
     // A row COPY refuses meets the same refusal from the one-row statement when its turn comes.
@@ -404,22 +457,107 @@ void TCopyUpdateExecutor::StageRows(TPgConnection& pg, std::size_t begin, std::s
         pg, FCopySql, begin, end,
         [this](std::size_t from, std::size_t to) {
             std::string data;
-            data.reserve((to - from) * 64);
+            // Room for rows as long as the longest batch's so far, so that the text is seldom moved.
+            data.reserve((to - from) * FCopyRowBytes);
             for (std::size_t r = from; r < to; ++r) {
-                data += std::to_string(r);
-                for (const TPgParam& value : ParamsOf(r)) {
-                    data += '\t';
-                    if (value) {
-                        AppendCopyText(data, *value);
-                    } else {
-                        data += "\\N";
-                    }
-                }
-                data += '\n';
+                AppendCopyRow(data, r);
+            }
+            if (to > from) {
+                FCopyRowBytes = std::max<std::size_t>(FCopyRowBytes, data.size() / (to - from) + 16);
             }
             return data;
         },
         unstaged);
+}
+
+void TCopyUpdateExecutor::StreamLastRow() {
+    constexpr std::size_t chunk = 256 * 1024;
+    const std::size_t r = FRows.size() - 1;
+    if (!FStreaming) {
+        // A batch streams from its first row, inside the transaction its unit will commit.
+        if (r != 0 || !Tracker().HasOpenTransaction()) {
+            return;
+        }
+        TPgConnection& pg = Query().Pg();
+        if (!pg.Connected() || PQtransactionStatus(pg.Handle()) != PQTRANS_INTRANS) {
+            return;
+        }
+        PGconn* conn = pg.Handle();
+        if (PQsendQuery(conn, FCopySql.c_str()) != 1) {
+            return;
+        }
+        const TPgResult started(PQgetResult(conn));
+        if (PQresultStatus(started.Handle()) != PGRES_COPY_IN) {
+            // The unit finds the transaction spoilt and opens another.
+            while (PGresult* rest = PQgetResult(conn)) {
+                PQclear(rest);
+            }
+            return;
+        }
+        FStreaming = true;
+        FStreamFailed = false;
+        FStreamed = 0;
+        FStreamBuffer.clear();
+    }
+    if (FStreamFailed || FStreamed != r) {
+        FStreamFailed = true;
+        return;
+    }
+    AppendCopyRow(FStreamBuffer, r);
+    ++FStreamed;
+    if (FStreamBuffer.size() >= chunk) {
+        FStreamFailed = PQputCopyData(Query().Pg().Handle(), FStreamBuffer.data(),
+                                      static_cast<int>(FStreamBuffer.size())) != 1;
+        FStreamBuffer.clear();
+    }
+}
+
+bool TCopyUpdateExecutor::EndStream(std::size_t count) {
+    if (!FStreaming) {
+        return false;
+    }
+    FStreaming = false;
+    PGconn* conn = Query().Pg().Handle();
+    bool whole = !FStreamFailed && FStreamed == count && count > 0;
+    if (whole && !FStreamBuffer.empty()) {
+        whole = PQputCopyData(conn, FStreamBuffer.data(), static_cast<int>(FStreamBuffer.size())) == 1;
+    }
+    FStreamBuffer.clear();
+    // A stream given up spoils its transaction, which held nothing else: the unit opens another
+    // and stages the batch anew.
+    bool staged = PQputCopyEnd(conn, whole ? nullptr : "the batch is staged anew") == 1 && whole;
+    while (PGresult* raw = PQgetResult(conn)) {
+        const TPgResult result(raw);
+        if (PQresultStatus(raw) != PGRES_COMMAND_OK) {
+            staged = false;
+        }
+    }
+    return staged;
+}
+
+bool TCopyUpdateExecutor::KeysDiffer() const {
+    if (FKeyColumn < 0) {
+        return false;
+    }
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(FRows.size());
+    for (const TRow& row : FRows) {
+        const std::optional<std::string>& value = row.Values[static_cast<std::size_t>(FKeyColumn)];
+        if (!value) {
+            continue;
+        }
+        // Plain digits: an optional minus, no leading zero, at most 18 digits.
+        const std::string_view digits = std::string_view(*value).substr(value->starts_with('-') ? 1 : 0);
+        if (digits.empty() || digits.size() > 18 ||
+            (digits[0] == '0' && (digits.size() > 1 || value->size() > 1)) ||
+            digits.find_first_not_of("0123456789") != std::string_view::npos) {
+            return false;
+        }
+        if (!seen.insert(*value).second) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool TCopyUpdateExecutor::FindRepeatedKeys(TPgConnection& pg, std::vector<int>& previous) {

@@ -19,8 +19,11 @@ class TPgConnection;
 /// Binds every value as the one-by-one executor does and stages it in a column of the type the
 /// server gives that statement's parameter, so the server reads it with the same input function.
 /// Per batch, in one transaction:
-/// - the rows are copied into the staging table; rows COPY refuses are found by halving and run
-///   alone with the one-row statement, in their turn;
+/// - the rows are copied into the staging table; rows COPY refuses are found by the lines COPY
+///   names and run alone with the one-row statement, in their turn. Once a transaction is open, a
+///   batch is streamed into the staging table while it fills, so the server reads the rows while
+///   the next ones are read from the file; a stream that does not hold the batch exactly as sent
+///   (rows sent in part, a refusal, a broken connection) is given up and the batch staged anew;
 /// - the rows are cut into runs in which no key comes twice (the key read as the destination
 ///   column would store it), so a key repeated in the file is applied after the earlier row, as
 ///   one row at a time would;
@@ -68,10 +71,22 @@ private:
     bool PrepareBatches(std::string& reason);
     /// Sends the buffered rows and raises the messages of the rows refused.
     void Send();
-    /// The work of one batch inside its transaction.
-    void ApplyBatch(TPgConnection& pg);
-    /// Copies rows [begin, end) into the staging table, halving where COPY refuses them.
+    /// The work of one batch inside its transaction; `staged`: the rows are in the staging table
+    /// already.
+    void ApplyBatch(TPgConnection& pg, bool staged);
+    /// Copies rows [begin, end) into the staging table; the rows COPY refuses are marked in
+    /// `unstaged`.
     void StageRows(TPgConnection& pg, std::size_t begin, std::size_t end, std::vector<bool>& unstaged);
+    /// Appends row `r` in COPY's text format: its number, then its parameters, each after a tab.
+    void AppendCopyRow(std::string& out, std::size_t r) const;
+    /// Streams the row just added when its batch streams (or starts the stream with it).
+    void StreamLastRow();
+    /// Ends the stream: true when it staged exactly the first `count` rows; otherwise the COPY is
+    /// given up and its transaction spoilt.
+    bool EndStream(std::size_t count);
+    /// True when the client can tell that no key comes twice in the batch (the key column an
+    /// integer written in plain digits in every row); then the server is not asked.
+    bool KeysDiffer() const;
     /// For each row, the row before it in the batch with the same key (-1 when none); false when
     /// the keys cannot be read together.
     bool FindRepeatedKeys(TPgConnection& pg, std::vector<int>& previous);
@@ -90,7 +105,23 @@ private:
     std::string FRunSql;
     /// The key read as the destination column stores it, over the staging table.
     std::string FKeySql;
+    /// The key's column when the client can compare the keys of a batch itself (see KeysDiffer);
+    /// -1 otherwise.
+    int FKeyColumn = -1;
     std::vector<TRow> FRows;
+    /// For each parameter of the one-row statement, the column whose value it takes (-1: none).
+    std::vector<int> FColumnOfParam;
+    /// Bytes a row of COPY's text format took in the longest batch so far, and a little more.
+    std::size_t FCopyRowBytes = 64;
+
+    /// The batch's COPY is open: its first `FStreamed` rows are sent or in `FStreamBuffer`.
+    bool FStreaming = false;
+    bool FStreamFailed = false;
+    std::size_t FStreamed = 0;
+    std::string FStreamBuffer;
+    /// Batches sent, and those of them that were streamed in full while they filled.
+    long long FBatches = 0;
+    long long FStreamedBatches = 0;
     /// Rows written since `Prepare`: the one-by-one executor's row index of the next row.
     long long FWritten = 0;
 

@@ -323,6 +323,20 @@ TEST_F(BulkRouteTest, BatchesOfPlainValuesGoStraightIntoTheTable) {
               std::string::npos);
 }
 
+TEST_F(BulkRouteTest, UpdateAndUpsertBatchesStreamWhileTheyFill) {
+    Exec("SET TimeZone = 'Europe/Berlin'");
+    // Every even id is there before the run. Once the first batch has opened the transaction of
+    // the next one, each batch is streamed into the staging table while the file is read; the
+    // last, sent at the end, too. Row 3400 meets its check when it updates its row: its run is
+    // halved down to it within the streamed batch.
+    const TTarget evens{kColumns, "SELECT g, 'old' FROM generate_series(0, 3500, 2) g"};
+    for (const std::string mode : {"Upsert", "Update"}) {
+        const TOutcome fast = ExpectSame(mode, 0, Corpus(3500, false, false), evens);
+        EXPECT_NE(fast.GlobalLog.find(": 3 of 4 batches streamed while they filled"), std::string::npos)
+            << mode;
+    }
+}
+
 TEST_F(BulkRouteTest, UpdateAndUpsertInBatchesGiveTheResultOfOneStatementPerRow) {
     Exec("SET TimeZone = 'Europe/Berlin'");
     // An empty uuid is no null for the one-row statement: the rows keep their uuids.
