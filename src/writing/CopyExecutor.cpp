@@ -396,11 +396,77 @@ std::optional<std::pair<int, int>> NumericTypmod(std::string_view type) {
 
 } // namespace
 
+bool TCopyStream::Open(TCommitTracker& tracker, TPgConnection& pg, const std::string& sql) {
+    if (FConn != nullptr || !tracker.HasOpenTransaction() || !pg.Connected() ||
+        PQtransactionStatus(pg.Handle()) != PQTRANS_INTRANS) {
+        return false;
+    }
+    PGconn* conn = pg.Handle();
+    if (PQsendQuery(conn, sql.c_str()) != 1) {
+        return false;
+    }
+    const TPgResult started(PQgetResult(conn));
+    if (PQresultStatus(started.Handle()) != PGRES_COPY_IN) {
+        while (PGresult* rest = PQgetResult(conn)) {
+            PQclear(rest);
+        }
+        return false;
+    }
+    FConn = conn;
+    FFailed = false;
+    FRows = 0;
+    FBuffer.clear();
+    return true;
+}
+
+bool TCopyStream::Next(std::size_t r) {
+    if (FConn == nullptr || FFailed || FRows != r) {
+        FFailed = true;
+        return false;
+    }
+    ++FRows;
+    return true;
+}
+
+void TCopyStream::Pass() {
+    constexpr std::size_t chunk = 256 * 1024;
+    if (FConn != nullptr && !FFailed && FBuffer.size() >= chunk) {
+        FFailed = PQputCopyData(FConn, FBuffer.data(), static_cast<int>(FBuffer.size())) != 1;
+        FBuffer.clear();
+    }
+}
+
+bool TCopyStream::End(std::size_t count, std::size_t* refusedLine) {
+    if (refusedLine) {
+        *refusedLine = 0;
+    }
+    PGconn* const conn = std::exchange(FConn, nullptr);
+    if (conn == nullptr) {
+        return false;
+    }
+    bool whole = !FFailed && FRows == count && count > 0;
+    if (whole && !FBuffer.empty()) {
+        whole = PQputCopyData(conn, FBuffer.data(), static_cast<int>(FBuffer.size())) == 1;
+    }
+    FBuffer.clear();
+    bool staged = PQputCopyEnd(conn, whole ? nullptr : "the batch is staged anew") == 1 && whole;
+    while (PGresult* raw = PQgetResult(conn)) {
+        const TPgResult result(raw);
+        if (PQresultStatus(raw) != PGRES_COMMAND_OK) {
+            // Only a value refused names a row to leave out (see StageByCopy).
+            if (staged && refusedLine && IsRefusedValue(ResultState(raw))) {
+                *refusedLine = RefusedLine(raw);
+            }
+            staged = false;
+        }
+    }
+    return staged;
+}
+
 TCopyExecutor::TCopyExecutor() = default;
 
 TCopyExecutor::~TCopyExecutor() {
-    std::size_t line = 0;
-    EndStream(0, false, line);
+    FStream.End(0);
     CloseTracker();
     try {
         if (FStageCreated) {
@@ -810,77 +876,26 @@ std::string TCopyExecutor::CopyData(const std::vector<std::size_t>& rows, std::s
 }
 
 void TCopyExecutor::StreamLastRow() {
-    constexpr std::size_t chunk = 256 * 1024;
     const std::size_t r = FRows.size() - 1;
-    if (!FStreaming) {
-        // A batch streams from its first row, inside the transaction its unit will commit.
-        if (r != 0 || !Tracker().HasOpenTransaction()) {
-            return;
-        }
-        TPgConnection& pg = Query().Pg();
-        if (!pg.Connected() || PQtransactionStatus(pg.Handle()) != PQTRANS_INTRANS) {
-            return;
-        }
-        PGconn* conn = pg.Handle();
-        // Straight into the destination when the first row may go there: a later row that may
-        // not gives the stream up.
+    if (!FStream.IsOpen()) {
+        // A batch streams from its first row: straight into the destination when that row may go
+        // there (a later row that may not gives the stream up).
         FStreamDirect = FDirectReady && (FRowFlags[r] & NotDirect) == 0;
-        if (PQsendQuery(conn, (FStreamDirect ? FDirectSql : FCopySql).c_str()) != 1) {
+        if (r != 0 || !FStream.Open(Tracker(), Query().Pg(), FStreamDirect ? FDirectSql : FCopySql)) {
             return;
         }
-        TPgResult started(PQgetResult(conn));
-        if (PQresultStatus(started.Handle()) != PGRES_COPY_IN) {
-            // The unit finds the transaction spoilt and opens another.
-            while (PGresult* rest = PQgetResult(conn)) {
-                PQclear(rest);
-            }
-            return;
-        }
-        FStreaming = true;
-        FStreamFailed = false;
-        FStreamed = 0;
-        FStreamBuffer.clear();
     }
-    if (FStreamFailed || FStreamed != r || (FStreamDirect && (FRowFlags[r] & NotDirect) != 0)) {
-        FStreamFailed = true;
+    if (FStreamDirect && (FRowFlags[r] & NotDirect) != 0) {
+        FStream.GiveUp();
+    }
+    if (!FStream.Next(r)) {
         return;
     }
     // A row certain to be refused is left out: its statement reports it.
     if ((FRowFlags[r] & RefusedAhead) == 0) {
-        AppendCopyRow(FStreamBuffer, r, FRows[r], !FStreamDirect);
+        AppendCopyRow(FStream.Text(), r, FRows[r], !FStreamDirect);
     }
-    ++FStreamed;
-    if (FStreamBuffer.size() >= chunk) {
-        FStreamFailed = PQputCopyData(Query().Pg().Handle(), FStreamBuffer.data(),
-                                      static_cast<int>(FStreamBuffer.size())) != 1;
-        FStreamBuffer.clear();
-    }
-}
-
-bool TCopyExecutor::EndStream(std::size_t count, bool direct, std::size_t& refusedLine) {
-    refusedLine = 0;
-    if (!FStreaming) {
-        return false;
-    }
-    FStreaming = false;
-    PGconn* conn = Query().Pg().Handle();
-    bool whole = !FStreamFailed && FStreamed == count && count > 0 && FStreamDirect == direct;
-    if (whole && !FStreamBuffer.empty()) {
-        whole = PQputCopyData(conn, FStreamBuffer.data(), static_cast<int>(FStreamBuffer.size())) == 1;
-    }
-    FStreamBuffer.clear();
-    bool staged = PQputCopyEnd(conn, whole ? nullptr : "the batch is staged anew") == 1 && whole;
-    while (PGresult* raw = PQgetResult(conn)) {
-        TPgResult result(raw);
-        if (PQresultStatus(raw) != PGRES_COMMAND_OK) {
-            // Only a value refused names a row to leave out (see StageByCopy).
-            if (staged && IsRefusedValue(ResultState(raw))) {
-                refusedLine = RefusedLine(raw);
-            }
-            staged = false;
-        }
-    }
-    return staged;
+    FStream.Pass();
 }
 
 std::string TCopyExecutor::RowText(std::size_t r) {
@@ -972,7 +987,7 @@ void TCopyExecutor::Send(std::size_t count) {
         std::size_t refusedLine = 0;
         const bool direct = GoesDirect(count);
         // The streamed rows count only in the transaction they were sent in: the unit's first run.
-        bool streamed = EndStream(count, direct, refusedLine);
+        bool streamed = FStreamDirect == direct ? FStream.End(count, &refusedLine) : FStream.End(0);
         ++FBatches;
         FStreamedBatches += streamed ? 1 : 0;
         try {

@@ -9,12 +9,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <libpq-fe.h>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kestrin {
 
+class TCommitTracker;
 class TPgConnection;
 
 /// Appends `text` in COPY's text format: backslash, tab, line feed and carriage return escaped.
@@ -35,6 +37,39 @@ void CopyIn(TPgConnection& pg, const std::string& sql, const std::string& data,
 void StageByCopy(TPgConnection& pg, const std::string& copySql, std::size_t begin, std::size_t end,
                  const std::function<std::string(std::size_t, std::size_t)>& data, std::vector<bool>& refused,
                  std::size_t refusedLine = 0);
+
+/// A batch's COPY ... FROM STDIN that its rows go to as they come, so the server reads them while
+/// the next ones are read from the file. It runs inside the transaction the commit tracker holds
+/// open for its next unit; ending it tells whether it holds exactly the batch being sent.
+class TCopyStream {
+public:
+    TCopyStream() = default;
+    TCopyStream(const TCopyStream&) = delete;
+    TCopyStream& operator=(const TCopyStream&) = delete;
+
+    /// Starts `sql` when `tracker` holds an open transaction on `pg`; false when it does not or
+    /// the server does not take it (the unit then finds its transaction spoilt and opens another).
+    bool Open(TCommitTracker& tracker, TPgConnection& pg, const std::string& sql);
+    bool IsOpen() const { return FConn != nullptr; }
+    /// Row `r` of the batch comes next: true when the stream holds rows [0, r) and takes it (the
+    /// caller then appends its text to `Text()` and calls `Pass()`); false when it is given up.
+    bool Next(std::size_t r);
+    std::string& Text() { return FBuffer; }
+    /// Hands the text to libpq once it has grown to a chunk.
+    void Pass();
+    /// The stream no longer holds its batch as it will be sent.
+    void GiveUp() { FFailed = true; }
+    /// Ends the COPY: true when the server took exactly the batch's first `count` rows. Otherwise
+    /// the COPY is given up (its transaction spoilt) and `refusedLine`, when given, names the line
+    /// a value the server refused stopped it at (0: none).
+    bool End(std::size_t count, std::size_t* refusedLine = nullptr);
+
+private:
+    PGconn* FConn = nullptr;
+    bool FFailed = false;
+    std::size_t FRows = 0;
+    std::string FBuffer;
+};
 
 /// Writes batches of `BatchRows` rows, each in one transaction: COPY of the rows' values into the
 /// staging table, then INSERT INTO target SELECT <the INSERT statement's expressions over the
@@ -95,10 +130,6 @@ private:
     bool GoesDirect(std::size_t count) const;
     /// Streams the row just added when its batch streams (or starts the stream with it).
     void StreamLastRow();
-    /// Ends the stream: true when it staged exactly the first `count` rows, into the destination
-    /// when `direct`, else into the staging table; otherwise the COPY is given up (its transaction
-    /// spoilt) and `refusedLine` names the line a refused value stopped it at.
-    bool EndStream(std::size_t count, bool direct, std::size_t& refusedLine);
     /// Row r as a row of the INSERT statements.
     std::string RowText(std::size_t r);
     /// Stages the first `count` rows and moves them into the destination inside the open
@@ -154,16 +185,12 @@ private:
     std::vector<std::vector<TStagedValue>> FRows;
     /// Each row's check bits.
     std::vector<std::uint8_t> FRowFlags;
-    /// The batch's COPY is open: its first `FStreamed` rows are sent or in `FStreamBuffer`.
-    bool FStreaming = false;
+    TCopyStream FStream;
     /// The stream goes straight into the destination.
     bool FStreamDirect = false;
     /// Batches sent, and those of them that were streamed in full while they filled.
     long long FBatches = 0;
     long long FStreamedBatches = 0;
-    bool FStreamFailed = false;
-    std::size_t FStreamed = 0;
-    std::string FStreamBuffer;
     /// Rows of batches already sent, kept for their storage (see NewRecord).
     std::vector<std::vector<TStagedValue>> FSpareRows;
     /// Bytes a row of COPY's text format took in the longest batch so far, and a little more.

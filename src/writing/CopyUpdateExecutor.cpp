@@ -40,7 +40,7 @@ std::string Join(const std::vector<std::string>& parts, const std::string& separ
 TCopyUpdateExecutor::TCopyUpdateExecutor() = default;
 
 TCopyUpdateExecutor::~TCopyUpdateExecutor() {
-    EndStream(0);
+    FStream.End(0);
     CloseTracker();
     try {
         TPgConnection& pg = Query().Pg();
@@ -345,14 +345,15 @@ void TCopyUpdateExecutor::Send() {
     };
     reset();
     // The streamed rows count only in the transaction they were sent in: the unit's first run.
-    bool streamed = EndStream(count);
+    std::size_t refusedLine = 0;
+    bool streamed = FStream.End(count, &refusedLine);
     ++FBatches;
     FStreamedBatches += streamed ? 1 : 0;
     try {
         // One unit of the tracker: a lost connection neither loses nor doubles the batch.
         Tracker().Run([&](TPgConnection& pg) {
             reset();
-            ApplyBatch(pg, std::exchange(streamed, false));
+            ApplyBatch(pg, std::exchange(streamed, false), std::exchange(refusedLine, 0));
         });
     } catch (EConnectionLost& lost) {
         reset();
@@ -402,11 +403,11 @@ void TCopyUpdateExecutor::Send() {
     }
 }
 
-void TCopyUpdateExecutor::ApplyBatch(TPgConnection& pg, bool staged) {
+void TCopyUpdateExecutor::ApplyBatch(TPgConnection& pg, bool staged, std::size_t refusedLine) {
     const std::size_t count = FRows.size();
     std::vector<bool> unstaged(count, false);
     if (!staged) {
-        StageRows(pg, 0, count, unstaged);
+        StageRows(pg, 0, count, unstaged, refusedLine);
     }
     std::vector<int> previous(count, -1);
     const bool together = KeysDiffer() || FindRepeatedKeys(pg, previous);
@@ -451,7 +452,7 @@ void TCopyUpdateExecutor::AppendCopyRow(std::string& out, std::size_t r) const {
 }
 
 void TCopyUpdateExecutor::StageRows(TPgConnection& pg, std::size_t begin, std::size_t end,
-                                    std::vector<bool>& unstaged) {
+                                    std::vector<bool>& unstaged, std::size_t refusedLine) {
     // A row COPY refuses meets the same refusal from the one-row statement when its turn comes.
     StageByCopy(
         pg, FCopySql, begin, end,
@@ -467,72 +468,18 @@ void TCopyUpdateExecutor::StageRows(TPgConnection& pg, std::size_t begin, std::s
             }
             return data;
         },
-        unstaged);
+        unstaged, refusedLine);
 }
 
 void TCopyUpdateExecutor::StreamLastRow() {
-    constexpr std::size_t chunk = 256 * 1024;
     const std::size_t r = FRows.size() - 1;
-    if (!FStreaming) {
-        // A batch streams from its first row, inside the transaction its unit will commit.
-        if (r != 0 || !Tracker().HasOpenTransaction()) {
-            return;
-        }
-        TPgConnection& pg = Query().Pg();
-        if (!pg.Connected() || PQtransactionStatus(pg.Handle()) != PQTRANS_INTRANS) {
-            return;
-        }
-        PGconn* conn = pg.Handle();
-        if (PQsendQuery(conn, FCopySql.c_str()) != 1) {
-            return;
-        }
-        const TPgResult started(PQgetResult(conn));
-        if (PQresultStatus(started.Handle()) != PGRES_COPY_IN) {
-            // The unit finds the transaction spoilt and opens another.
-            while (PGresult* rest = PQgetResult(conn)) {
-                PQclear(rest);
-            }
-            return;
-        }
-        FStreaming = true;
-        FStreamFailed = false;
-        FStreamed = 0;
-        FStreamBuffer.clear();
-    }
-    if (FStreamFailed || FStreamed != r) {
-        FStreamFailed = true;
+    if (!FStream.IsOpen() && (r != 0 || !FStream.Open(Tracker(), Query().Pg(), FCopySql))) {
         return;
     }
-    AppendCopyRow(FStreamBuffer, r);
-    ++FStreamed;
-    if (FStreamBuffer.size() >= chunk) {
-        FStreamFailed = PQputCopyData(Query().Pg().Handle(), FStreamBuffer.data(),
-                                      static_cast<int>(FStreamBuffer.size())) != 1;
-        FStreamBuffer.clear();
+    if (FStream.Next(r)) {
+        AppendCopyRow(FStream.Text(), r);
+        FStream.Pass();
     }
-}
-
-bool TCopyUpdateExecutor::EndStream(std::size_t count) {
-    if (!FStreaming) {
-        return false;
-    }
-    FStreaming = false;
-    PGconn* conn = Query().Pg().Handle();
-    bool whole = !FStreamFailed && FStreamed == count && count > 0;
-    if (whole && !FStreamBuffer.empty()) {
-        whole = PQputCopyData(conn, FStreamBuffer.data(), static_cast<int>(FStreamBuffer.size())) == 1;
-    }
-    FStreamBuffer.clear();
-    // A stream given up spoils its transaction, which held nothing else: the unit opens another
-    // and stages the batch anew.
-    bool staged = PQputCopyEnd(conn, whole ? nullptr : "the batch is staged anew") == 1 && whole;
-    while (PGresult* raw = PQgetResult(conn)) {
-        const TPgResult result(raw);
-        if (PQresultStatus(raw) != PGRES_COMMAND_OK) {
-            staged = false;
-        }
-    }
-    return staged;
 }
 
 bool TCopyUpdateExecutor::KeysDiffer() const {

@@ -6,6 +6,7 @@
 // per row.
 
 #include "pgaccess/PgConnection.h"
+#include "writing/CopyExecutor.h"
 #include "writing/DBWriteExecutor.h"
 
 #include <optional>
@@ -72,18 +73,16 @@ private:
     /// Sends the buffered rows and raises the messages of the rows refused.
     void Send();
     /// The work of one batch inside its transaction; `staged`: the rows are in the staging table
-    /// already.
-    void ApplyBatch(TPgConnection& pg, bool staged);
+    /// already; `refusedLine`: the line a stream of the batch was refused at (0: none).
+    void ApplyBatch(TPgConnection& pg, bool staged, std::size_t refusedLine);
     /// Copies rows [begin, end) into the staging table; the rows COPY refuses are marked in
-    /// `unstaged`.
-    void StageRows(TPgConnection& pg, std::size_t begin, std::size_t end, std::vector<bool>& unstaged);
+    /// `unstaged`. `refusedLine` as for StageByCopy.
+    void StageRows(TPgConnection& pg, std::size_t begin, std::size_t end, std::vector<bool>& unstaged,
+                   std::size_t refusedLine);
     /// Appends row `r` in COPY's text format: its number, then its parameters, each after a tab.
     void AppendCopyRow(std::string& out, std::size_t r) const;
     /// Streams the row just added when its batch streams (or starts the stream with it).
     void StreamLastRow();
-    /// Ends the stream: true when it staged exactly the first `count` rows; otherwise the COPY is
-    /// given up and its transaction spoilt.
-    bool EndStream(std::size_t count);
     /// True when the client can tell that no key comes twice in the batch (the key column an
     /// integer written in plain digits in every row); then the server is not asked.
     bool KeysDiffer() const;
@@ -114,11 +113,7 @@ private:
     /// Bytes a row of COPY's text format took in the longest batch so far, and a little more.
     std::size_t FCopyRowBytes = 64;
 
-    /// The batch's COPY is open: its first `FStreamed` rows are sent or in `FStreamBuffer`.
-    bool FStreaming = false;
-    bool FStreamFailed = false;
-    std::size_t FStreamed = 0;
-    std::string FStreamBuffer;
+    TCopyStream FStream;
     /// Batches sent, and those of them that were streamed in full while they filled.
     long long FBatches = 0;
     long long FStreamedBatches = 0;
