@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -346,12 +347,11 @@ bool IsIsoDate(std::string_view text) {
     const int year = DigitsAt(text, 0, 4);
     const int month = DigitsAt(text, 5, 2);
     const int day = DigitsAt(text, 8, 2);
-    if (year < 1000 || month < 1 || month > 12 || day < 1) {
-        return false;
-    }
-    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return day <= days[month - 1] + (month == 2 && leap ? 1 : 0);
+    return year >= 1000 && month >= 0 && day >= 0 &&
+           std::chrono::year_month_day(std::chrono::year(year),
+                                       std::chrono::month(static_cast<unsigned>(month)),
+                                       std::chrono::day(static_cast<unsigned>(day)))
+               .ok();
 }
 
 /// "YYYY-MM-DD HH:MM:SS" of a real day and a clock time from 00:00:00 to 23:59:59.
@@ -568,19 +568,16 @@ bool TCopyExecutor::PrepareStaging(std::string& reason) {
             // The conversion call of the INSERT statement, reading the staged text.
             type = "text";
             expr = ReplaceParam(creator.ParamExprs().at(i), ":" + creator.ParamName(i), stageRef);
-            // The call reads a clock time at offset +00 and takes the UTC clock time: for the ISO
-            // form of a real date and time that is the clock time as written, which is what a
-            // column without a time zone reads from the same text.
+            // The call reads a clock time at offset +00 with the column's template and takes the
+            // UTC clock time: for the ISO form of a real date and time that is the clock time as
+            // written, which is what a column without a time zone reads from the same text.
             const std::string format = creator.DateTemplate(i);
-            const bool readsIso =
-                creator.ParamExprs().at(i) == "(to_timestamp('+00 ' || :" + creator.ParamName(i) + ", " +
-                                                  QuoteSqlText("TZH " + format) + ") at time zone 'UTC')";
             const bool timestamp =
                 column == "timestamp without time zone" ||
                 (column.starts_with("timestamp(") && column.ends_with(") without time zone"));
-            if (readsIso && format == "YYYY-MM-DD HH24:MI:SS" && timestamp) {
+            if (format == "YYYY-MM-DD HH24:MI:SS" && timestamp) {
                 check.Direct = TDirect::DateTime;
-            } else if (readsIso && format == "YYYY-MM-DD" && (timestamp || column == "date")) {
+            } else if (format == "YYYY-MM-DD" && (timestamp || column == "date")) {
                 check.Direct = TDirect::Date;
             } else {
                 direct = false;
@@ -878,10 +875,13 @@ std::string TCopyExecutor::CopyData(const std::vector<std::size_t>& rows, std::s
 void TCopyExecutor::StreamLastRow() {
     const std::size_t r = FRows.size() - 1;
     if (!FStream.IsOpen()) {
+        if (r != 0) {
+            return;
+        }
         // A batch streams from its first row: straight into the destination when that row may go
         // there (a later row that may not gives the stream up).
         FStreamDirect = FDirectReady && (FRowFlags[r] & NotDirect) == 0;
-        if (r != 0 || !FStream.Open(Tracker(), Query().Pg(), FStreamDirect ? FDirectSql : FCopySql)) {
+        if (!FStream.Open(Tracker(), Query().Pg(), FStreamDirect ? FDirectSql : FCopySql)) {
             return;
         }
     }
